@@ -1,0 +1,66 @@
+# Shared build helpers.
+
+# Warnings and options for the project's own targets (never for third-party code).
+add_library(vexmoor_options INTERFACE)
+add_library(vexmoor::options ALIAS vexmoor_options)
+target_compile_options(vexmoor_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+if(WIN32)
+  # Windows 10 API level; wide-character Win32 entry points everywhere.
+  target_compile_definitions(vexmoor_options INTERFACE _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE
+                                                       WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+
+# A library of ours: vexmoor_library(NAME json SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# creates target `vexmoor_<name>` with alias `vexmoor::<name>`, public headers in include/.
+function(vexmoor_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(vexmoor_${ARG_NAME} STATIC ${ARG_SOURCES})
+  add_library(vexmoor::${ARG_NAME} ALIAS vexmoor_${ARG_NAME})
+  target_include_directories(vexmoor_${ARG_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                                  PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(vexmoor_${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE vexmoor::options ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# Picks the platform file of a pair: `foo_posix.cpp` on Linux, `foo_win.cpp` on Windows.
+function(vexmoor_platform_sources out)
+  set(result)
+  foreach(stem ${ARGN})
+    if(WIN32)
+      list(APPEND result ${stem}_win.cpp)
+    else()
+      list(APPEND result ${stem}_posix.cpp)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# GoogleTest from Debian's sources, built for whichever target this tree is for.
+macro(vexmoor_add_googletest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+endmacro()
+
+# A test executable: vexmoor_test(NAME json_tests SOURCES ... DEPS ... [LABELS gui] [TIMEOUT s])
+# Natively every test case becomes one ctest (label `unit` unless given); under Wine the whole
+# executable is one ctest labelled `wine`, so a run pays for one Wine process per executable.
+function(vexmoor_test)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock_main vexmoor::options)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "wine;${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  else()
+    if(NOT ARG_LABELS)
+      set(ARG_LABELS unit)
+    endif()
+    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+                         DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,54 @@
+#pragma once
+// A file handle opened with the sharing the system needs: on Windows other processes may read,
+// write and delete the file while we hold it, as they may on POSIX.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "base/io_error.h"
+
+namespace base {
+
+enum class OpenMode {
+  Read,        // existing file, read only
+  Write,       // created or truncated, write only
+  Append,      // created if missing, every write at the end
+  CreateNew,   // created, fails when it exists
+};
+
+class File {
+ public:
+  [[nodiscard]] static std::expected<File, IoError> open(const std::filesystem::path& path,
+                                                         OpenMode mode);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Bytes read into `buffer`; 0 at the end of the file.
+  [[nodiscard]] std::expected<std::size_t, IoError> read(std::span<char> buffer);
+  // Bytes taken from `data`, possibly fewer than offered.
+  [[nodiscard]] std::expected<std::size_t, IoError> write(std::span<const char> data);
+  // Repeats partial writes; a write that takes nothing fails with "failed to write whole buffer".
+  [[nodiscard]] std::expected<void, IoError> write_all(std::span<const char> data);
+  // Flushes the file's data to the storage device.
+  [[nodiscard]] std::expected<void, IoError> sync();
+  // Closes now and reports a failure to close; the destructor closes silently otherwise.
+  [[nodiscard]] std::expected<void, IoError> close();
+
+ private:
+  explicit File(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;
+};
+
+// The whole file, read with the sharing above.
+[[nodiscard]] std::expected<std::string, IoError> read_file(const std::filesystem::path& path);
+
+}  // namespace base

@@ -1,0 +1,47 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/file.h"
+
+namespace base {
+
+std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return std::unexpected(last_os_error());
+  return File(fd);
+}
+
+std::expected<std::size_t, IoError> File::read(std::span<char> buffer) {
+  ssize_t n = ::read(int(handle_), buffer.data(), buffer.size());
+  if (n < 0) return std::unexpected(last_os_error());
+  return std::size_t(n);
+}
+
+std::expected<std::size_t, IoError> File::write(std::span<const char> data) {
+  ssize_t n = ::write(int(handle_), data.data(), data.size());
+  if (n < 0) return std::unexpected(last_os_error());
+  return std::size_t(n);
+}
+
+std::expected<void, IoError> File::sync() {
+  if (::fsync(int(handle_)) != 0) return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, IoError> File::close() {
+  if (handle_ < 0) return {};
+  int fd = int(std::exchange(handle_, -1));
+  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(last_os_error());
+  return {};
+}
+
+}  // namespace base

@@ -1,0 +1,188 @@
+#pragma once
+// Reading a whole JSON document as a typed value, from the type's description (json/record.h).
+//
+//   std::expected<Manifest, json::Error> manifest = json::read<Manifest>(body);
+//
+// Rules, for every type:
+// - Whitespace is space, tab, line feed and carriage return (a byte-order mark is not); one
+//   root value, then only whitespace, else "trailing characters".
+// - Records: an object (members in any order, keys matched exactly after unescaping; unknown
+//   keys skipped once their value is checked to be well formed; a repeated field is
+//   "duplicate field `{key}`" before its value is read; at the closing brace the first absent
+//   required field in declared order is "missing field `{key}`"), or an array of the fields in
+//   declared order (when it ends early every remaining field must have a default, else
+//   "invalid length {n}, expected struct {Name} with {N} elements"; more elements than fields:
+//   "trailing characters"). Any other value: "invalid type: {found}, expected struct {Name}".
+// - null is taken only by std::optional<std::string>.
+// - Values of the wrong kind: "invalid type: {found}, expected {what}"; integers out of range:
+//   "invalid value: integer `{n}`, expected {what}", with {what} one of "a string",
+//   "a boolean", "u16", "u32", "u64", "a sequence", "a map", "unit", "struct {Name}".
+// - A unit enumeration is its variant name or the object {"name": null}; another name is
+//   "unknown variant `{x}`, expected `a`" (or "`a` or `b`", or "one of `a`, `b`, `c`").
+// - Nesting deeper than 128 arrays and objects: "recursion limit exceeded".
+// The error's position follows json/error.h. Thread-safe: reading is a pure function.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "json/detail/reader.h"
+#include "json/error.h"
+#include "json/record.h"
+
+namespace json {
+
+template <class T>
+[[nodiscard]] std::expected<T, Error> read(std::string_view text);
+
+namespace detail {
+
+template <class T> struct is_vector : std::false_type {};
+template <class T> struct is_vector<std::vector<T>> : std::true_type {};
+
+template <class T>
+bool read_value(Reader& r, T& out);
+
+template <class T, class R>
+bool read_object_form(Reader& r, T& out, const R& rec) {
+  std::uint64_t seen = 0;
+  std::string_view key;
+  for (bool first = true;; first = false) {
+    int next = r.next_key(first, key);
+    if (next <= 0) {
+      if (next < 0) return false;
+      break;
+    }
+    bool ok = std::apply(
+        [&](const auto&... field) {
+          std::size_t index = 0;
+          bool matched = false, result = true;
+          auto try_field = [&](const auto& f) {
+            if (f.key != key) return ++index, false;
+            matched = true;
+            std::uint64_t bit = std::uint64_t{1} << index;
+            if (seen & bit) return result = r.fail("duplicate field `" + std::string(key) + "`"), true;
+            seen |= bit;
+            result = r.colon() && read_value(r, out.*f.member);
+            return true;
+          };
+          (try_field(field) || ...);
+          return matched ? result : r.colon() && r.skip_value();
+        },
+        rec.fields);
+    if (!ok) return false;
+  }
+  return std::apply(
+      [&](const auto&... field) {
+        std::size_t index = 0;
+        auto present = [&](const auto& f) {
+          bool ok = !f.required || (seen >> index & 1);
+          ++index;
+          return ok || r.fail("missing field `" + std::string(f.key) + "`");
+        };
+        return (present(field) && ...);
+      },
+      rec.fields);
+}
+
+template <class T, class R>
+bool read_array_form(Reader& r, T& out, const R& rec) {
+  constexpr std::size_t field_count = std::tuple_size_v<decltype(rec.fields)>;
+  std::size_t count = 0;
+  bool ended = false, missing = false;
+  bool ok = std::apply(
+      [&](const auto&... field) {
+        auto element = [&](const auto& f) {
+          if (!ended) {
+            int next = r.next_element(count == 0);
+            if (next < 0) return false;
+            if (next > 0) return ++count, read_value(r, out.*f.member);
+            ended = true;
+          }
+          missing = missing || f.required;
+          return true;
+        };
+        return (element(field) && ...);
+      },
+      rec.fields);
+  if (!ok) return false;
+  if (missing) {
+    return r.fail("invalid length " + std::to_string(count) + ", expected struct " +
+                  std::string(rec.name) + " with " + std::to_string(field_count) + " elements");
+  }
+  return ended || r.end_array_form();
+}
+
+template <class T>
+bool read_record(Reader& r, T& out) {
+  constexpr auto rec = T::json_record();
+  switch (r.begin_record(rec.name)) {
+    case RecordForm::Object: return read_object_form(r, out, rec);
+    case RecordForm::Array: return read_array_form(r, out, rec);
+    case RecordForm::Failed: break;
+  }
+  return false;
+}
+
+template <class E>
+bool read_enum(Reader& r, E& out) {
+  constexpr auto variants = json_variants(E{});
+  std::array<std::string_view, variants.size()> names;
+  for (std::size_t i = 0; i < variants.size(); ++i) names[i] = variants[i].name;
+  std::size_t index = 0;
+  if (!r.read_variant(names, index)) return false;
+  out = variants[index].value;
+  return true;
+}
+
+template <class T>
+bool read_value(Reader& r, T& out) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return r.read_string(out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return r.read_bool(out);
+  } else if constexpr (std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t> ||
+                       std::is_same_v<T, std::uint64_t>) {
+    constexpr std::string_view what = sizeof(T) == 2 ? "u16" : sizeof(T) == 4 ? "u32" : "u64";
+    std::uint64_t n = 0;
+    if (!r.read_unsigned(n, T(-1), what)) return false;
+    out = T(n);
+    return true;
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    return r.read_optional_string(out);
+  } else if constexpr (std::is_same_v<T, std::map<std::string, std::string>>) {
+    return r.read_string_map(out);
+  } else if constexpr (is_vector<T>::value) {
+    if (!r.begin_array("a sequence")) return false;
+    for (bool first = true;; first = false) {
+      int next = r.next_element(first);
+      if (next <= 0) return next == 0;
+      if (!read_value(r, out.emplace_back())) return false;
+    }
+  } else if constexpr (UnitEnum<T>) {
+    return read_enum(r, out);
+  } else if constexpr (Described<T>) {
+    return read_record(r, out);
+  } else {
+    static_assert(sizeof(T) == 0, "json::read: no JSON description for this type");
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+std::expected<T, Error> read(std::string_view text) {
+  detail::Reader reader(text);
+  T value{};
+  if (!detail::read_value(reader, value) || !reader.finish()) return std::unexpected(reader.take_error());
+  return value;
+}
+
+}  // namespace json

@@ -1,0 +1,7 @@
+#include "json/value.h"
+
+namespace json {
+
+std::string describe(const Value&) { return {}; }
+
+}  // namespace json

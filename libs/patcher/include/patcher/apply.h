@@ -1,0 +1,42 @@
+#pragma once
+// The per-file install steps: put one downloaded file in place, or delete one deprecated file.
+// Both run on the caller's thread, block on the network and the disk, report through
+// `on_progress` synchronously, and end at the first failure (no report follows it).
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "http/http.h"
+#include "patcher/diff_manifest.h"
+#include "patcher/patch_error.h"
+#include "patcher/progress.h"
+
+namespace patcher {
+
+// `base_url` without its trailing '/'s, one '/', then `path` without its leading '/'s. Nothing
+// else changes; the client percent-encodes what may not stand in an address when it sends it.
+[[nodiscard]] std::string download_url(std::string_view base_url, std::string_view path);
+
+// The temporary file beside `local`: stem + '.' + extension + ".tmp", so Game.exe gives
+// Game.exe.tmp and README gives README..tmp.
+[[nodiscard]] std::filesystem::path temp_path(const std::filesystem::path& local);
+
+// Downloads `entry` to its temporary file in 64 KiB pieces (one `Download` report each), verifies
+// its digest unless `ignore_hash`, and renames it over the target, creating missing folders first.
+// Reports DownloadStart, Download..., Verify. The target is never touched before the file is
+// complete and verified; a mismatching temporary file is deleted.
+[[nodiscard]] std::expected<void, PatchError> apply_download(std::string_view base_url,
+                                                             const DiffEntry::Download& entry,
+                                                             std::string_view install_root, std::string_view channel,
+                                                             const ProgressCallback& on_progress,
+                                                             const http::Options& options = {});
+
+// Deletes the file of `entry` where present (read-only ones too; a folder fails) and reports
+// Delete, also when it was absent.
+[[nodiscard]] std::expected<void, PatchError> apply_delete(const DiffEntry::Delete& entry,
+                                                           std::string_view install_root, std::string_view channel,
+                                                           const ProgressCallback& on_progress);
+
+}  // namespace patcher

@@ -8,6 +8,9 @@ if(WIN32)
   # Windows 10 API level; wide-character Win32 entry points everywhere.
   target_compile_definitions(vexmoor_options INTERFACE _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE
                                                        WIN32_LEAN_AND_MEAN NOMINMAX)
+  # GCC 12's static libstdc++ for mingw-w64 defines std::type_info::operator== out of line in
+  # tinfo.o while C++23 code emits it too (make_shared, std::function): GCC bug 110572.
+  target_link_options(vexmoor_options INTERFACE -Wl,--allow-multiple-definition)
 endif()
 
 # A library of ours: vexmoor_library(NAME json SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

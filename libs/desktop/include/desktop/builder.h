@@ -1,0 +1,116 @@
+#pragma once
+// Assembling and running the application: services in order, the setup hook, the command
+// handler, then the event loop with the one window.
+//
+// Threads: `Builder` and `App::run` belong to the main thread. The setup hook, the command handler
+// and services' `start` run on the main thread. `App::state`, `App::runtime`, `App::post` and
+// `App::exit` are thread-safe.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/app_state.h"
+#include "desktop/context.h"
+#include "desktop/invocation.h"
+#include "desktop/task_runtime.h"
+
+namespace desktop {
+
+class Builder;
+
+// The application's one window, as `App::window` finds it. Main thread only.
+class Window {
+ public:
+  virtual ~Window() = default;
+  [[nodiscard]] virtual std::string label() const = 0;
+  [[nodiscard]] virtual std::string title() const = 0;
+  // The size of the window's content in logical pixels.
+  [[nodiscard]] virtual std::pair<int, int> inner_size() const = 0;
+  [[nodiscard]] virtual std::pair<int, int> min_size() const = 0;
+  virtual void unminimize() = 0;
+  // Takes the keyboard focus and comes to the front.
+  virtual void focus() = 0;
+};
+
+class App {
+ public:
+  App(App&&) noexcept;
+  App& operator=(App&&) noexcept;
+  ~App();
+
+  [[nodiscard]] AppState& state();
+  [[nodiscard]] TaskRuntime& runtime();
+  [[nodiscard]] const Context& context() const;
+
+  // Runs the event loop on the calling (main) thread: creates the window, runs the setup hook,
+  // loads the page and serves commands until the window is closed or `exit` is called. Returns
+  // the exit code: 0 after the window closed, the code given to `exit`, or 101 when the window
+  // cannot be created or the setup hook fails (its text is written to standard error).
+  int run();
+
+  // Runs `work` on the main thread, from the event loop.
+  void post(std::move_only_function<void()> work);
+  // Ends the event loop; `run` then returns `code`.
+  void exit(int code);
+
+  // The window with that label while the event loop runs, or nullptr. Main thread only.
+  [[nodiscard]] Window* window(std::string_view label);
+
+  struct Impl;  // the layer's own
+
+ private:
+  friend class Builder;
+  explicit App(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// A platform service, started when the application is built, in registration order.
+struct Service {
+  std::string name;
+  std::string page_script;  // JavaScript run in the page at document start; may be empty
+  std::move_only_function<std::expected<void, std::string>(App&)> start;  // may be empty
+};
+
+// Runs once on the main thread when the event loop starts, after the window exists and before any
+// command is served. An error's text ends the process with exit code 101.
+using SetupHook = std::move_only_function<std::expected<void, std::string>(App&)>;
+
+// Called on the main thread for every call from the page. Returns whether it knew the command;
+// for false the layer replies "Command {name} not found". It may move the invocation away to
+// reply later from any thread.
+using CommandHandler = std::function<bool(Invocation&)>;
+
+struct BuildError {
+  std::string message;
+};
+[[nodiscard]] std::string to_string(const BuildError& error);
+
+class Builder {
+ public:
+  Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+  ~Builder();
+
+  Builder& service(Service service);
+  Builder& setup(SetupHook hook);
+  Builder& invoke_handler(CommandHandler handler);
+  // Where the web view keeps its data and cache (default: a folder beside the working directory).
+  Builder& web_data_dir(std::filesystem::path dir);
+
+  // Starts the services in order; the first failure is the error.
+  [[nodiscard]] std::expected<App, BuildError> build(Context context) &&;
+
+ private:
+  friend class App;
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+
+}  // namespace desktop

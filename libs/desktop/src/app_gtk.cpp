@@ -1,0 +1,425 @@
+// The window on Linux: GTK 3 and WebKitGTK 4.1. Everything here runs on the main thread except
+// GtkPage's PageLink members, which only queue and wake the main loop.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <variant>
+
+#include "app_impl.h"
+#include "gobject_ptr.h"
+#include "page_server.h"
+#include "json/write.h"
+
+namespace embedded {
+extern const char bridge_js[];
+extern const char forwarder_js[];
+}  // namespace embedded
+
+namespace desktop {
+
+namespace {
+
+constexpr char world[] = "vexmoor";  // the isolated script world of the forwarder and the handler
+
+struct Shell;
+
+// Schedules `work` once on the main loop; it owns what it captures until it has run.
+void on_main_loop(std::move_only_function<void()> work) {
+  using Work = std::move_only_function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Work*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+}
+
+// Replies and channel traffic for the page, queued from any thread and drained on the main loop
+// in one go, so a flood of channel messages becomes one script call per drain.
+class GtkPage : public PageLink, public std::enable_shared_from_this<GtkPage> {
+ public:
+  struct Reply {
+    std::uint64_t call;
+    bool ok;
+    std::string json;
+  };
+  struct Message {
+    std::uint32_t channel;
+    std::uint64_t index;
+    std::string json;
+  };
+  struct End {
+    std::uint32_t channel;
+    std::uint64_t count;
+  };
+  using Item = std::variant<Reply, Message, End>;
+
+  explicit GtkPage(Shell* shell) : shell_(shell) {}
+
+  void reply(std::uint64_t call, bool ok, std::string json) override { queue(Reply{call, ok, std::move(json)}); }
+  void channel_message(std::uint32_t channel, std::uint64_t index, std::string json) override {
+    queue(Message{channel, index, std::move(json)});
+  }
+  void channel_end(std::uint32_t channel, std::uint64_t count) override { queue(End{channel, count}); }
+
+  // Main thread: the window is going; later traffic is dropped.
+  void detach() {
+    std::scoped_lock lock(mutex_);
+    shell_ = nullptr;
+    outbox_.clear();
+  }
+
+ private:
+  void queue(Item item) {
+    std::scoped_lock lock(mutex_);
+    if (!shell_) return;
+    outbox_.push_back(std::move(item));
+    if (scheduled_) return;
+    scheduled_ = true;
+    on_main_loop([self = shared_from_this()] { self->drain(); });
+  }
+
+  void drain();
+
+  std::mutex mutex_;
+  Shell* shell_;
+  std::vector<Item> outbox_;
+  bool scheduled_ = false;
+};
+
+class GtkWindowHandle : public Window {
+ public:
+  GtkWindowHandle(GtkWindow* window, const WindowSettings& settings) : window_(window), settings_(settings) {}
+  std::string label() const override { return settings_.label; }
+  std::string title() const override {
+    const char* title = gtk_window_get_title(window_);
+    return title ? title : "";
+  }
+  std::pair<int, int> inner_size() const override {
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    return {width, height};
+  }
+  std::pair<int, int> min_size() const override { return {settings_.min_width, settings_.min_height}; }
+  void unminimize() override { gtk_window_deiconify(window_); }
+  void focus() override { gtk_window_present(window_); }
+
+ private:
+  GtkWindow* window_;
+  const WindowSettings& settings_;
+};
+
+struct PendingReply {
+  GObjectPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+  GObjectPtr<JSCContext> context;
+};
+
+struct Shell {
+  App& app;
+  App::Impl& impl;
+  PageServer server;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int exit_code = 0;
+  GObjectPtr<WebKitWebContext> context;
+  GObjectPtr<WebKitUserContentManager> content;
+  GtkWidget* window = nullptr;  // owned by GTK; destroyed with the shell
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<GtkWindowHandle> handle;
+  std::shared_ptr<GtkPage> page;
+  std::map<std::uint64_t, PendingReply> replies;
+  std::uint64_t next_call = 1;
+  bool page_ready = false;
+  std::vector<GtkPage::Item> waiting;  // channel traffic held until the page is ready
+
+  Shell(App& app, App::Impl& impl) : app(app), impl(impl), server(impl.context) {}
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+  ~Shell() {
+    if (page) page->detach();
+    replies.clear();
+    if (window) gtk_widget_destroy(window);
+    g_main_loop_unref(loop);
+  }
+
+  void deliver(GtkPage::Item item) {
+    if (auto* reply = std::get_if<GtkPage::Reply>(&item)) return answer(*reply);
+    waiting.push_back(std::move(item));
+    if (page_ready) flush();
+  }
+
+  void answer(const GtkPage::Reply& reply) {
+    auto found = replies.find(reply.call);
+    if (found == replies.end()) return;
+    std::string text = (reply.ok ? "1" : "0") + reply.json;
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(
+        found->second.context.get(), g_bytes_new(text.data(), text.size())));
+    webkit_script_message_reply_return_value(found->second.reply.get(), value.get());
+    replies.erase(found);
+  }
+
+  // One script call hands every waiting message and end notice to the page, in order.
+  void flush() {
+    if (waiting.empty() || !view) return;
+    json::Writer batch;
+    batch.begin_array();
+    for (const auto& item : waiting) {
+      batch.begin_array();
+      if (const auto* message = std::get_if<GtkPage::Message>(&item)) {
+        batch.value(message->channel).value(message->index).value(message->json);
+      } else if (const auto* end = std::get_if<GtkPage::End>(&item)) {
+        batch.value(end->channel).value(-1).value(end->count);
+      }
+      batch.end_array();
+    }
+    batch.end_array();
+    waiting.clear();
+    std::string script = "window.__vexmoorDeliver(" + std::move(batch).take() + ")";
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
+  void invoke(std::string_view call_text, PendingReply pending);
+};
+
+void GtkPage::drain() {
+  std::vector<Item> items;
+  Shell* shell;
+  {
+    std::scoped_lock lock(mutex_);
+    items.swap(outbox_);
+    scheduled_ = false;
+    shell = shell_;
+  }
+  if (!shell) return;
+  for (auto& item : items) shell->deliver(std::move(item));
+}
+
+std::string property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!jsc_value_is_string(value.get())) return {};
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text.get();
+}
+
+void Shell::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  // The forwarder stamps its frame's origin; the loaded page must be ours as well, which a
+  // navigation the policy let through to another origin would not be.
+  std::string origin = property(message, "origin");
+  const char* uri = webkit_web_view_get_uri(view);
+  if (origin != server.origin() || !uri || !server.owns(uri)) {
+    webkit_script_message_reply_return_error_message(reply, ("calls from " + origin + " are refused").c_str());
+    return;
+  }
+  if (jsc_value_object_has_property(message, "ready")) {
+    page_ready = true;
+    flush();
+    GObjectPtr<JSCValue> done(jsc_value_new_undefined(jsc_value_get_context(message)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    return;
+  }
+  PendingReply pending{GObjectPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
+                           webkit_script_message_reply_ref(reply)),
+                       GObjectPtr<JSCContext>(static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(message))))};
+  invoke(property(message, "call"), std::move(pending));
+}
+
+// `call_text` is {"cmd": name, "args": value} or {"cmd": name, "raw": [bytes]}.
+void Shell::invoke(std::string_view call_text, PendingReply pending) {
+  std::uint64_t call = next_call++;
+  replies.emplace(call, std::move(pending));
+  auto parsed = json::parse(call_text);
+  const json::Value* name = parsed ? parsed->find("cmd") : nullptr;
+  auto command = name ? json::as_string(*name) : std::expected<std::string, json::ValueError>();
+  if (!name || !command) {
+    page->reply(call, false, json::write(std::string_view("malformed command call")));
+    return;
+  }
+  Invocation::Payload payload = json::Value{};
+  if (const json::Value* raw = parsed->find("raw")) {
+    Invocation::Bytes bytes;
+    if (const auto* list = std::get_if<json::Value::Array>(&raw->data)) {
+      for (const auto& byte : *list) {
+        if (const auto* b = std::get_if<std::uint64_t>(&byte.data)) bytes.push_back(static_cast<std::uint8_t>(*b));
+      }
+    }
+    payload = std::move(bytes);
+  } else if (const json::Value* args = parsed->find("args")) {
+    payload = *args;
+  }
+  Invocation invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime});
+  bool known = impl.handler && impl.handler(invocation);
+  if (!known && invocation.pending()) std::move(invocation).reject("Command " + *command + " not found");
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  static_cast<Shell*>(data)->on_message(message, reply);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // A new document: what was queued for the old one's channels has no receiver any more.
+  auto* shell = static_cast<Shell*>(data);
+  shell->page_ready = false;
+  shell->waiting.clear();
+}
+
+// Only our own origin may be shown, in the window and in frames; new windows are never opened.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view target = uri ? uri : "";
+  bool inert = target == "about:blank" || target == "about:srcdoc";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+      !(inert || static_cast<Shell*>(data)->server.owns(target))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  PageServer::Response page = shell->server.respond(webkit_uri_scheme_request_get_uri(request));
+  GBytes* body = g_bytes_new(page.body.data(), page.body.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  g_bytes_unref(body);
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page.body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), page.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), page.mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : page.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void add_script(WebKitUserContentManager* content, const char* source, const char* world_name) {
+  WebKitUserScript* script =
+      world_name ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world_name,
+                                                    nullptr, nullptr)
+                 : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void set_icon(GtkWindow* window, const Icon& icon) {
+  if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+  GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GObjectPtr<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
+  g_bytes_unref(pixels);
+  gtk_window_set_icon(window, pixbuf.get());
+}
+
+void build_window(Shell& shell) {
+  const Context& context = shell.impl.context;
+  std::string data_dir = (shell.impl.web_data_dir / "data").string();
+  std::string cache_dir = (shell.impl.web_data_dir / "cache").string();
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  shell.context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_register_uri_scheme(shell.context.get(), PageServer::scheme, serve, &shell, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(shell.context.get()),
+                                                        PageServer::scheme);
+
+  shell.content.reset(webkit_user_content_manager_new());
+  g_signal_connect(shell.content.get(), "script-message-with-reply-received::vexmoor",
+                   G_CALLBACK(on_script_message), &shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(shell.content.get(), "vexmoor", world);
+  add_script(shell.content.get(), embedded::forwarder_js, world);
+  add_script(shell.content.get(), embedded::bridge_js, nullptr);
+  for (const auto& service : shell.impl.services) {
+    if (!service.page_script.empty()) add_script(shell.content.get(), service.page_script.c_str(), nullptr);
+  }
+
+  const WindowSettings& settings = context.window;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  shell.window = GTK_WIDGET(window);
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.width, settings.height);
+  if (settings.min_width > 0 || settings.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = settings.min_width;
+    hints.min_height = settings.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (settings.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, settings.resizable);
+  gtk_window_set_decorated(window, settings.decorated);
+  set_icon(window, context.icon);
+
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
+                                            "user-content-manager", shell.content.get(), nullptr));
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* shell = static_cast<Shell*>(data);
+                     shell->window = nullptr;
+                     shell->view = nullptr;
+                     g_main_loop_quit(shell->loop);
+                   }),
+                   &shell);
+  shell.handle = std::make_unique<GtkWindowHandle>(window, settings);
+  shell.page = std::make_shared<GtkPage>(&shell);
+  if (settings.visible) {
+    gtk_widget_show_all(shell.window);
+    gtk_window_present(window);
+  }
+}
+
+}  // namespace
+
+int App::run() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("failed to create the window: no display\n", stderr);
+    return 101;
+  }
+  auto shell = std::make_shared<Shell>(*this, *impl_);
+  impl_->shell = shell;
+  build_window(*shell);
+  if (impl_->setup) {
+    if (auto ready = impl_->setup(*this); !ready) {
+      std::fprintf(stderr, "failed to set up the application: %s\n", ready.error().c_str());
+      impl_->shell.reset();
+      return 101;
+    }
+  }
+  std::string start = shell->server.origin() + "/" + impl_->context.window.page;
+  webkit_web_view_load_uri(shell->view, start.c_str());
+  g_main_loop_run(shell->loop);
+  int code = shell->exit_code;
+  impl_->shell.reset();
+  return code;
+}
+
+void App::post(std::move_only_function<void()> work) { on_main_loop(std::move(work)); }
+
+void App::exit(int code) {
+  on_main_loop([impl = impl_.get(), code] {
+    if (auto* shell = static_cast<Shell*>(impl->shell.get())) {
+      shell->exit_code = code;
+      g_main_loop_quit(shell->loop);
+    }
+  });
+}
+
+Window* App::window(std::string_view label) {
+  auto* shell = static_cast<Shell*>(impl_->shell.get());
+  if (!shell || !shell->window || label != impl_->context.window.label) return nullptr;
+  return shell->handle.get();
+}
+
+}  // namespace desktop

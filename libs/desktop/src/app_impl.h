@@ -1,0 +1,23 @@
+#pragma once
+// What an App holds; shared by the portable part and the platform's event loop.
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "desktop/builder.h"
+
+namespace desktop {
+
+struct App::Impl {
+  Context context;
+  AppState state;
+  TaskRuntime runtime;  // after `state`: its tasks may use the state while it shuts down
+  std::vector<Service> services;
+  SetupHook setup;
+  CommandHandler handler;
+  std::filesystem::path web_data_dir;
+  std::shared_ptr<void> shell;  // the platform's window and loop while `run` runs
+};
+
+}  // namespace desktop

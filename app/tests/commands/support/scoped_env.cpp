@@ -1,0 +1,14 @@
+#include "scoped_env.h"
+
+#include "base/env.h"
+
+namespace app::testing {
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), saved_(base::env_var(name_)) {
+  set_env(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { set_env(name_, saved_); }
+
+}  // namespace app::testing

@@ -1,0 +1,19 @@
+#include <cstdlib>
+
+#include "scoped_env.h"
+
+namespace app::testing {
+
+void set_env(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
+}  // namespace app::testing
+
+#include "platform.h"
+
+bool app::testing::on_windows() { return false; }

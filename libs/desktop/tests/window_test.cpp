@@ -1,0 +1,201 @@
+// The real window under Xvfb with fixture pages of our own: every scenario of pages/test.js ends
+// with a `report` call, which stops the event loop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "desktop/builder.h"
+#include "json/value.h"
+#include "json/write.h"
+
+namespace embedded {
+std::span<const desktop::EmbeddedFile> fixture_pages();
+}
+
+namespace {
+
+constexpr char csp[] =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "font-src 'self'; connect-src 'self' http: https:";
+
+std::string text_arg(const desktop::Invocation& call, const char* key) {
+  const auto* payload = std::get_if<json::Value>(&call.payload());
+  const json::Value* value = payload ? payload->find(key) : nullptr;
+  return value ? json::as_string(*value).value_or("") : "";
+}
+
+struct Outcome {
+  std::optional<json::Value> report;
+  std::vector<std::string> commands;  // every name the handler saw, in order
+  bool setup_ran_before_first_command = false;
+  int exit_code = -1;
+  std::string title;
+  std::pair<int, int> size;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    data_dir_ = std::filesystem::temp_directory_path() /
+                ("desktop-window-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(data_dir_, ignored);
+  }
+
+  Outcome open(const std::string& page) {
+    Outcome result;
+    bool setup_done = false;
+    desktop::Context context;
+    context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
+    context.window.title = "Vexmoor Launcher";
+    context.window.page = page;
+    context.window.width = 980;
+    context.window.height = 700;
+    context.window.min_width = 820;
+    context.window.min_height = 580;
+    context.content_security_policy = csp;
+    context.files = embedded::fixture_pages();
+
+    desktop::App* running = nullptr;
+    auto handler = [&](desktop::Invocation& call) {
+      const std::string& name = call.command();
+      if (result.commands.empty()) result.setup_ran_before_first_command = setup_done;
+      result.commands.push_back(name);
+      if (name == "report") {
+        result.report = json::parse(text_arg(call, "value")).value_or(json::Value{});
+        if (auto* window = running->window("main")) {
+          result.title = window->title();
+          result.size = window->inner_size();
+        }
+        std::move(call).resolve("null");
+        running->exit(0);
+      } else if (name == "echo") {
+        std::move(call).resolve(json::write(text_arg(call, "text")));
+      } else if (name == "fail") {
+        std::move(call).reject("it failed: \"quoted\" \\ and\nnewline");
+      } else if (name == "setup_ran") {
+        std::move(call).resolve(setup_done ? "true" : "false");
+      } else if (name == "bytes") {
+        const auto* bytes = std::get_if<desktop::Invocation::Bytes>(&call.payload());
+        std::move(call).resolve(bytes ? std::to_string(bytes->size()) + (bytes->back() == 255 ? "" : "0") : "-1");
+      } else if (name == "stream") {
+        auto id = desktop::parse_channel_id(text_arg(call, "onEvent"));
+        const auto* payload = std::get_if<json::Value>(&call.payload());
+        auto count = json::as_u64(*payload->find("count")).value_or(0);
+        if (!id) return false;
+        auto channel = call.channel(*id);
+        call.runtime().spawn_blocking(
+            [channel, count] {
+              for (std::uint64_t n = 0; n < count; ++n) channel.send("{\"n\":" + std::to_string(n) + "}");
+            },
+            [call = std::move(call)](std::expected<void, desktop::TaskError>) mutable { std::move(call).resolve("null"); });
+      } else {
+        return false;
+      }
+      return true;
+    };
+    desktop::Builder builder;
+    builder.setup([&](desktop::App&) -> std::expected<void, std::string> {
+                     setup_done = true;
+                     return {};
+                   })
+        .invoke_handler(handler)
+        .web_data_dir(data_dir_);
+    auto app = std::move(builder).build(std::move(context));
+    if (!app) {
+      ADD_FAILURE() << desktop::to_string(app.error());
+      return result;
+    }
+    running = &*app;
+    // Bounded: a scenario that never reports ends the loop after 30 s.
+    std::jthread watchdog([&](std::stop_token stop) {
+      for (int i = 0; i < 300 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!stop.stop_requested()) running->exit(99);
+    });
+    result.exit_code = app->run();
+    watchdog.request_stop();
+    return result;
+  }
+
+  static const json::Value& member(const json::Value& object, const char* key) {
+    static const json::Value none;
+    const json::Value* found = object.find(key);
+    return found ? *found : none;
+  }
+
+  std::filesystem::path data_dir_;
+};
+
+TEST_F(WindowTest, WindowHasItsTitleAndSizeAndSetupRunsBeforeTheFirstCommand) {
+  Outcome run = open("index.html#first");
+  ASSERT_EQ(run.exit_code, 0) << "no report arrived";
+  EXPECT_EQ(run.title, "Vexmoor Launcher");
+  EXPECT_EQ(run.size, std::make_pair(980, 700));
+  EXPECT_TRUE(run.setup_ran_before_first_command);
+  EXPECT_TRUE(std::filesystem::exists(data_dir_)) << "WebKit keeps its data where it is told";
+}
+
+TEST_F(WindowTest, ReplyTextsSurviveTheRoundTrip) {
+  Outcome run = open("index.html#roundtrip");
+  ASSERT_TRUE(run.report);
+  EXPECT_EQ(json::as_string(member(*run.report, "echoed")).value_or("<none>"),
+            json::as_string(member(*run.report, "sent")).value_or(""));
+  EXPECT_EQ(json::as_string(member(*run.report, "echoed")).value_or(""), "say \"hi\" \\ back\nslash");
+}
+
+TEST_F(WindowTest, UnknownCommandAndFailureRejectTheCallWithTheirText) {
+  struct Case {
+    const char* page;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"index.html#unknown", "Command no_such_command not found"},
+      {"index.html#failing", "it failed: \"quoted\" \\ and\nnewline"},
+  };
+  for (const auto& c : cases) {
+    Outcome run = open(c.page);
+    ASSERT_TRUE(run.report) << c.page;
+    EXPECT_EQ(member(*run.report, "resolved").find("x"), nullptr);
+    EXPECT_EQ(json::as_string(member(*run.report, "rejected")).value_or("<none>"), c.text) << c.page;
+  }
+}
+
+TEST_F(WindowTest, BinaryArgumentsArriveAsABytesPayload) {
+  Outcome run = open("index.html#bytes");
+  ASSERT_TRUE(run.report);
+  EXPECT_EQ(json::as_u64(*run.report).value_or(0), 3u);
+}
+
+TEST_F(WindowTest, TenThousandChannelMessagesArriveInOrderWithTheEndNotice) {
+  Outcome run = open("index.html?count=10000#stream");
+  ASSERT_TRUE(run.report);
+  EXPECT_EQ(json::as_u64(member(*run.report, "received")).value_or(0), 10000u);
+  EXPECT_EQ(json::as_u64(member(*run.report, "end")).value_or(0), 10000u);
+  EXPECT_EQ(json::as_bool(member(*run.report, "inOrder")).value_or(false), true);
+}
+
+TEST_F(WindowTest, ThePolicyBlocksInlineScriptsAndLetsOwnScriptsRun) {
+  Outcome run = open("index.html#csp");
+  ASSERT_TRUE(run.report) << "the same-origin script did not run";
+  EXPECT_EQ(json::as_bool(member(*run.report, "inline")).value_or(true), false);
+}
+
+TEST_F(WindowTest, OtherOriginsCannotCallOrTakeTheWindow) {
+  Outcome navigated = open("index.html#navigate");
+  ASSERT_TRUE(navigated.report);
+  EXPECT_EQ(json::as_string(member(*navigated.report, "stayed")).value_or(""),
+            "vexmoor://localhost/index.html#navigate");
+
+  Outcome framed = open("index.html#frame");
+  ASSERT_TRUE(framed.report);
+  for (const auto& name : framed.commands) EXPECT_NE(name, "from_frame");
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The install pipeline: brings one installation up to date with the manifests of all channels.
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "http/http.h"
+#include "launcher_core/error.h"
+#include "patcher/progress.h"
+
+namespace launcher_core {
+
+// Fetches every manifest (the first failure is `Patch`, nothing touched), compares each with
+// `install_root` (a failure is `Io`, nothing reported), then merges the plans in channel order,
+// dropping a deletion of a path (same text byte for byte) that is already planned. Each channel
+// with changes gets one run of reports: `Diff` with the run's counts, the per-file steps' reports,
+// `Done`; every report carries the channel name its manifest declares. The first failed step ends
+// the install as `Patch`; what was changed stays. An empty plan succeeds without a report.
+//
+// Blocks the calling thread and calls `on_progress` on it. Installs into one folder (same
+// absolute, normalised path) run one after another in this process: a second call waits for the
+// first to finish and then compares the folder afresh.
+[[nodiscard]] std::expected<void, LauncherError> install_patches(std::span<const std::string> channel_urls,
+                                                                 std::string_view install_root,
+                                                                 const patcher::ProgressCallback& on_progress,
+                                                                 const http::Options& options = {});
+
+}  // namespace launcher_core

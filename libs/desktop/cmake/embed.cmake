@@ -1,5 +1,5 @@
 # Build-time embedding of page files and scripts (see embed_files.cmake).
-set(DESKTOP_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_files.cmake)
+
 find_program(BROTLI_TOOL brotli REQUIRED)
 
 # desktop_embed_dir(<target> NAME <fn> ROOT <dir>): adds to <target> a source defining
@@ -10,8 +10,8 @@ function(desktop_embed_dir target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${ARG_NAME}.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DMODE=brotli -DROOT=${ARG_ROOT} -DNAME=${ARG_NAME} -DOUT=${out}
-            -DBROTLI=${BROTLI_TOOL} -P ${DESKTOP_EMBED_SCRIPT}
-    DEPENDS ${inputs} ${DESKTOP_EMBED_SCRIPT} VERBATIM)
+            -DBROTLI=${BROTLI_TOOL} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_files.cmake
+    DEPENDS ${inputs} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_files.cmake VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
@@ -21,7 +21,7 @@ function(desktop_embed_text target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${ARG_NAME}.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DMODE=text -DFILE=${ARG_FILE} -DNAME=${ARG_NAME} -DOUT=${out}
-            -P ${DESKTOP_EMBED_SCRIPT}
-    DEPENDS ${ARG_FILE} ${DESKTOP_EMBED_SCRIPT} VERBATIM)
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_files.cmake
+    DEPENDS ${ARG_FILE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_files.cmake VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -4,10 +4,15 @@
 #   MODE=text:   the one file FILE as `extern const char embedded::<NAME>[]`, NUL-terminated.
 # Other inputs: OUT (the source to write), BROTLI (the brotli tool).
 
-function(hex_bytes path out)
+# The bytes of `path` as C++ initialisers, 16 a line: 0xNN for uint8_t arrays, '\xNN' for char.
+function(hex_bytes path out style)
   file(READ ${path} hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
-  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" hex "${hex}")
+  if(style STREQUAL "char")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," hex "${hex}")
+  else()
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  endif()
+  string(REGEX REPLACE "(([^,]+,){16})" "\\1\n" hex "${hex}")
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
@@ -28,8 +33,8 @@ function(mime_of path out)
 endfunction()
 
 if(MODE STREQUAL "text")
-  hex_bytes(${FILE} bytes)
-  file(WRITE ${OUT}.tmp "// Generated from ${FILE}.\nnamespace embedded {\nextern const char ${NAME}[];\nconst char ${NAME}[] = {\n${bytes}0x00};\n}\n")
+  hex_bytes(${FILE} bytes char)
+  file(WRITE ${OUT}.tmp "// Generated from ${FILE}.\nnamespace embedded {\nextern const char ${NAME}[];\nconst char ${NAME}[] = {\n${bytes}0};\n}\n")
 else()
   file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
   list(SORT files)
@@ -43,7 +48,7 @@ else()
       message(FATAL_ERROR "brotli failed on ${ROOT}/${file}")
     endif()
     file(SIZE ${packed} size)
-    hex_bytes(${packed} bytes)
+    hex_bytes(${packed} bytes byte)
     mime_of(${file} mime)
     string(APPEND arrays "const std::uint8_t file${index}[${size}] = {\n${bytes}};\n")
     string(APPEND table "    {\"/${file}\", \"${mime}\", file${index}},\n")

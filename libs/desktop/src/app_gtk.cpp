@@ -133,12 +133,15 @@ struct Shell {
   std::map<std::uint64_t, PendingReply> replies;
   std::uint64_t next_call = 1;
   bool page_ready = false;
+  bool script_running = false;  // a batch is being run by the page
+  GObjectPtr<GCancellable> cancel{g_cancellable_new()};
   std::vector<GtkPage::Item> waiting;  // channel traffic held until the page is ready
 
   Shell(App& app, App::Impl& impl) : app(app), impl(impl), server(impl.context) {}
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
   ~Shell() {
+    g_cancellable_cancel(cancel.get());
     if (page) page->detach();
     replies.clear();
     if (window) gtk_widget_destroy(window);
@@ -161,9 +164,10 @@ struct Shell {
     replies.erase(found);
   }
 
-  // One script call hands every waiting message and end notice to the page, in order.
+  // One script call hands every waiting message and end notice to the page, in order. While one
+  // is being run, more wait and go with the next, so a busy page gets fewer, larger batches.
   void flush() {
-    if (waiting.empty() || !view) return;
+    if (waiting.empty() || !view || script_running) return;
     json::Writer batch;
     batch.begin_array();
     for (const auto& item : waiting) {
@@ -178,8 +182,20 @@ struct Shell {
     batch.end_array();
     waiting.clear();
     std::string script = "window.__vexmoorDeliver(" + std::move(batch).take() + ")";
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    script_running = true;
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        cancel.get(), on_script_done, this);
+  }
+
+  static void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    if (cancelled) return;  // the shell is gone
+    auto* shell = static_cast<Shell*>(data);
+    shell->script_running = false;
+    shell->flush();
   }
 
   void on_message(JSCValue* message, WebKitScriptMessageReply* reply);

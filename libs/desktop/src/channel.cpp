@@ -30,7 +30,9 @@ struct Channel::State {
   State(std::uint32_t id, std::shared_ptr<PageLink> page) : id(id), page(std::move(page)) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
-  ~State() { page->channel_end(id, next); }
+  ~State() {
+    if (page) page->channel_end(id, next);
+  }
 
   std::uint32_t id;
   std::shared_ptr<PageLink> page;
@@ -45,6 +47,7 @@ std::uint32_t Channel::id() const { return state_->id; }
 
 void Channel::send(std::string json) const {
   std::scoped_lock lock(state_->mutex);
+  if (!state_->page) return;  // a channel of an invocation that was moved away has no page
   state_->page->channel_message(state_->id, state_->next++, std::move(json));
 }
 

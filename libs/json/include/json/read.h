@@ -68,7 +68,7 @@ bool read_object_form(Reader& r, T& out, const R& rec) {
             if (f.key != key) return ++index, false;
             matched = true;
             std::uint64_t bit = std::uint64_t{1} << index;
-            if (seen & bit) return result = r.fail("duplicate field `" + std::string(key) + "`"), true;
+            if (seen & bit) return result = r.duplicate_field(key), true;
             seen |= bit;
             result = r.colon() && read_value(r, out.*f.member);
             return true;
@@ -85,7 +85,7 @@ bool read_object_form(Reader& r, T& out, const R& rec) {
         auto present = [&](const auto& f) {
           bool ok = !f.required || (seen >> index & 1);
           ++index;
-          return ok || r.fail("missing field `" + std::string(f.key) + "`");
+          return ok || r.missing_field(f.key);
         };
         return (present(field) && ...);
       },
@@ -113,16 +113,13 @@ bool read_array_form(Reader& r, T& out, const R& rec) {
       },
       rec.fields);
   if (!ok) return false;
-  if (missing) {
-    return r.fail("invalid length " + std::to_string(count) + ", expected struct " +
-                  std::string(rec.name) + " with " + std::to_string(field_count) + " elements");
-  }
+  if (missing) return r.invalid_length(count, rec.name, field_count);
   return ended || r.end_array_form();
 }
 
 template <class T>
 bool read_record(Reader& r, T& out) {
-  constexpr auto rec = T::json_record();
+  const auto rec = T::json_record();
   switch (r.begin_record(rec.name)) {
     case RecordForm::Object: return read_object_form(r, out, rec);
     case RecordForm::Array: return read_array_form(r, out, rec);
@@ -133,8 +130,8 @@ bool read_record(Reader& r, T& out) {
 
 template <class E>
 bool read_enum(Reader& r, E& out) {
-  constexpr auto variants = json_variants(E{});
-  std::array<std::string_view, variants.size()> names;
+  const auto variants = json_variants(E{});
+  std::array<std::string_view, std::tuple_size_v<decltype(variants)>> names;
   for (std::size_t i = 0; i < variants.size(); ++i) names[i] = variants[i].name;
   std::size_t index = 0;
   if (!r.read_variant(names, index)) return false;
@@ -161,6 +158,7 @@ bool read_value(Reader& r, T& out) {
     return r.read_string_map(out);
   } else if constexpr (is_vector<T>::value) {
     if (!r.begin_array("a sequence")) return false;
+    out.clear();  // a read list replaces the default, never extends it
     for (bool first = true;; first = false) {
       int next = r.next_element(first);
       if (next <= 0) return next == 0;

@@ -79,6 +79,8 @@ struct Variant {
   E value;
   std::string_view name;
 };
+template <class E, class S>
+Variant(E, S) -> Variant<E>;
 
 template <class T>
 concept Described = requires { T::json_record(); };

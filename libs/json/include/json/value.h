@@ -25,19 +25,23 @@ struct Member;
 struct Value {
   // Integers without fraction or exponent are kept exactly: std::uint64_t when not negative,
   // std::int64_t when negative; other numbers (and integers beyond both ranges) are double.
+  // A default-constructed Value is null.
   using Array = std::vector<Value>;
   using Object = std::vector<Member>;  // document order; a repeated key is kept twice
-  std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
-      data = nullptr;
+  std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data;
 
   // The member `key` of an object (the last one when the key repeats); nullptr when this is no
   // object or holds no such member.
   [[nodiscard]] const Value* find(std::string_view key) const;
+
+  bool operator==(const Value&) const = default;
 };
 
 struct Member {
   std::string key;
   Value value;
+
+  bool operator==(const Member&) const = default;
 };
 
 // The whole text as one value; only whitespace may follow it.

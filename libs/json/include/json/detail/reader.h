@@ -48,21 +48,43 @@ class Reader {
   // Only whitespace may follow the root value.
   bool finish();
 
-  // A fault at the bytes read so far.
-  bool fail(std::string message);
+  // Record faults, at the bytes read so far.
+  bool duplicate_field(std::string_view key);
+  bool missing_field(std::string_view key);
+  bool invalid_length(std::size_t count, std::string_view record, std::size_t field_count);
   [[nodiscard]] Error take_error();
 
  private:
   friend class TreeBuilder;
 
+  // A number's text, checked for syntax; its value is taken by number_value().
+  struct Lexeme {
+    std::size_t begin;
+    bool negative;
+    bool integral;
+  };
+  struct Number {
+    enum class Kind { Unsigned, Signed, Float } kind;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double d = 0;
+  };
+
   int peek();
+  bool fail(std::string message);
   bool fail_peeked(std::string message);
   bool fail_at(std::size_t offset, std::string message);
   bool enter();
   bool invalid_type(std::string_view what);
   bool parse_string(std::string_view& out);
+  bool parse_escape();
+  bool parse_unicode_escape();
+  bool hex4(std::uint16_t& out);
   bool skip_string();
   bool expect_ident(std::string_view rest);
+  bool scan_number(Lexeme& lexeme);
+  bool number_value(const Lexeme& lexeme, Number& out);
+  bool parse_number(Number& out);
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -225,9 +225,8 @@ TEST(ClientMalformed, ConnectionClosedMidBody) {
 }
 
 TEST(ClientStall, SilentServerEndsTheRequest) {
-  http::Options options;
-  options.stall_timeout = std::chrono::milliseconds(300);
-  auto silent = http_testing::RawServer::start([](std::string_view) { return http_testing::RawReply{"", true}; });
+  const http::Options options{.stall_timeout = std::chrono::milliseconds(300)};
+  auto silent = http_testing::RawServer::start([](std::string_view) { return http_testing::RawReply{.hold_open = true}; });
   ASSERT_TRUE(silent);
   auto response = http::get(silent->url("/x"), options);
   ASSERT_FALSE(response);
@@ -249,15 +248,15 @@ TEST(ClientStall, SilentServerEndsTheRequest) {
 TEST(ErrorText, PartsAppearWhenPresent) {
   using http::Error;
   using http::ErrorKind;
-  const std::nullopt_t none = std::nullopt;
   const std::pair<Error, const char*> cases[] = {
-      {Error{ErrorKind::Status, "http://a/", none, none, 404, none}, "http://a/: status code 404"},
-      {Error{ErrorKind::Status, "http://b/", none, none, 502, "http://a/"},
+      {Error{.kind = ErrorKind::Status, .address = "http://a/", .status = 404}, "http://a/: status code 404"},
+      {Error{.kind = ErrorKind::Status, .address = "http://b/", .status = 502, .first_address = "http://a/"},
        "http://b/: status code 502 (redirected from http://a/)"},
-      {Error{ErrorKind::BadStatus, none, none, none, 0, none}, "Bad Status"},
-      {Error{ErrorKind::DnsFailed, "http://x/", "resolve dns name 'x:80'", "nope", 0, none},
+      {Error{.kind = ErrorKind::BadStatus}, "Bad Status"},
+      {Error{.kind = ErrorKind::DnsFailed, .address = "http://x/", .detail = "resolve dns name 'x:80'", .cause = "nope"},
        "http://x/: Dns Failed: resolve dns name 'x:80': nope"},
-      {Error{ErrorKind::ConnectionFailed, "http://x/", none, "refused", 0, none}, "http://x/: Connection Failed: refused"},
+      {Error{.kind = ErrorKind::ConnectionFailed, .address = "http://x/", .cause = "refused"},
+       "http://x/: Connection Failed: refused"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(http::to_string(error), text);
 }

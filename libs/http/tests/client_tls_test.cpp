@@ -24,11 +24,7 @@ class TlsTest : public testing::Test {
     delete certificates_;
     delete dir_;
   }
-  http::Options trusting() const {
-    http::Options options;
-    options.extra_ca_pem = certificates_->ca_pem;
-    return options;
-  }
+  http::Options trusting() const { return {.extra_ca_pem = certificates_->ca_pem}; }
 
   static inline http_testing::TempDir* dir_ = nullptr;
   static inline http_testing::Certificates* certificates_ = nullptr;

@@ -34,7 +34,7 @@ struct Options {
   std::string user_agent = default_user_agent();
   // PEM text of one more certificate authority trusted besides the built-in public roots (tests).
   // Not used on Windows, where WinHTTP checks servers against the system store.
-  std::string extra_ca_pem;
+  std::string extra_ca_pem = {};
 };
 
 enum class ErrorKind {
@@ -53,11 +53,11 @@ enum class ErrorKind {
 // characters that may not stand in a URL percent-encoded.
 struct Error {
   ErrorKind kind = ErrorKind::NetworkError;
-  std::optional<std::string> address;        // the address that answered or failed
-  std::optional<std::string> detail;         // transport kinds: what went wrong
-  std::optional<std::string> cause;          // transport kinds: the underlying error's text
-  int status = 0;                            // Status only
-  std::optional<std::string> first_address;  // Status only: the first address, when redirected
+  std::optional<std::string> address = {};        // the address that answered or failed
+  std::optional<std::string> detail = {};         // transport kinds: what went wrong
+  std::optional<std::string> cause = {};          // transport kinds: the underlying error's text
+  int status = 0;                                 // Status only
+  std::optional<std::string> first_address = {};  // Status only: the first address, when redirected
 
   friend bool operator==(const Error&, const Error&) = default;
 };

@@ -22,9 +22,9 @@ namespace http_testing {
 struct Certificates;
 
 struct NginxConfig {
-  std::filesystem::path root;               // served as the document root
-  const Certificates* tls = nullptr;        // HTTPS with these certificates when given
-  std::string locations;                    // more directives inside the server block
+  std::filesystem::path root = {};   // served as the document root
+  const Certificates* tls = nullptr;  // HTTPS with these certificates when given
+  std::string locations = {};         // more directives inside the server block
 };
 
 class Nginx {

@@ -23,7 +23,7 @@
 namespace http_testing {
 
 struct RawReply {
-  std::string bytes;
+  std::string bytes = {};
   bool hold_open = false;  // after sending, keep the connection open and silent
 };
 

@@ -35,9 +35,9 @@ namespace http_testing {
 struct Certificates;
 
 struct Request {
-  std::string path;    // percent-decoded, without the query
-  std::string target;  // as sent on the request line
-  std::map<std::string, std::string> headers;  // names in lower case
+  std::string path = {};    // percent-decoded, without the query
+  std::string target = {};  // as sent on the request line
+  std::map<std::string, std::string> headers = {};  // names in lower case
 };
 
 struct Reply {

@@ -1,0 +1,25 @@
+#pragma once
+// The setup hook: make sure the configuration folder and a loadable `config.json` exist, then
+// register the `ConfigStore` as application state.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "desktop/app_state.h"
+#include "desktop/builder.h"
+
+namespace app {
+
+// Runs on the main thread before any command. The error is "failed to open config store: {}"
+// around the store error's text; start-up ends with it.
+[[nodiscard]] std::expected<void, std::string> open_config_store(desktop::App& app);
+
+// The same steps for the folder `config_dir` with `appdata` as the value of `APPDATA` (absent
+// when unset or not Unicode), registering the store in `state`.
+[[nodiscard]] std::expected<void, std::string> open_config_store(desktop::AppState& state,
+                                                                 const std::filesystem::path& config_dir,
+                                                                 const std::optional<std::string>& appdata);
+
+}  // namespace app

@@ -1,0 +1,93 @@
+#include "app/open_config_store.h"
+
+#include <system_error>
+
+#include "base/env.h"
+#include "base/file.h"
+#include "base/fs.h"
+#include "launcher_core/config.h"
+#include "launcher_core/error.h"
+#include "launcher_core/store.h"
+
+namespace app {
+
+namespace {
+
+using launcher_core::ConfigError;
+
+// From UTF-8, also on Windows, where a narrow path would take the ANSI code page.
+std::filesystem::path path_from_text(const std::string& text) {
+  return std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size());
+}
+
+// A path exists when its metadata can be read.
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status);
+}
+
+// The whole content of `from` into `to`, created or replaced. The source is read first, so a
+// source that cannot be read leaves `to` untouched.
+std::expected<void, base::IoError> copy_whole_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto content = base::read_file(from);
+  if (!content) return std::unexpected(content.error());
+  auto target = base::File::open(to, base::OpenMode::Write);
+  if (!target) return std::unexpected(target.error());
+  if (auto written = target->write_all(*content); !written) return written;
+  return target->close();
+}
+
+std::string failure(ConfigError error) {
+  return "failed to open config store: " +
+         launcher_core::to_string(launcher_core::LauncherError{launcher_core::LauncherError::Config{std::move(error)}});
+}
+
+ConfigError io_error(std::filesystem::path path, base::IoError error) {
+  return ConfigError{ConfigError::Io{std::move(path), std::move(error)}};
+}
+
+}  // namespace
+
+std::expected<void, std::string> open_config_store(desktop::App& app) {
+  return open_config_store(app.state(), launcher_core::config_dir(), base::env_var("APPDATA"));
+}
+
+std::expected<void, std::string> open_config_store(desktop::AppState& state, const std::filesystem::path& config_dir,
+                                                   const std::optional<std::string>& appdata) {
+  launcher_core::ConfigStore store(config_dir);
+  const std::filesystem::path file = config_dir / "config.json";
+
+  if (auto created = base::create_dir_all(config_dir); !created) return std::unexpected(failure(io_error(config_dir, created.error())));
+
+  if (!path_exists(file)) {
+    std::optional<std::filesystem::path> legacy;
+    if (store.legacy_dir) {
+      legacy = *store.legacy_dir / "config.json";
+    } else if (appdata) {
+      legacy = path_from_text(*appdata) / "vexmoor-launcher" / "config.json";
+    }
+    if (legacy && path_exists(*legacy)) {
+      if (auto copied = copy_whole_file(*legacy, file); !copied) return std::unexpected(failure(io_error(file, copied.error())));
+    }
+  }
+  if (!path_exists(file)) {
+    if (auto saved = launcher_core::save_config(store, {}); !saved) return std::unexpected(failure(saved.error()));
+  }
+
+  auto loaded = launcher_core::load_config(config_dir);
+  if (!loaded && std::holds_alternative<ConfigError::Json>(loaded.error().value)) {
+    // Keep the player's damaged file aside before the defaults replace it; when that copy
+    // fails the file stays as it is, since replacing it would lose it.
+    std::filesystem::path backup = config_dir / "config.json.corrupt";
+    if (copy_whole_file(file, backup)) {
+      if (auto saved = launcher_core::save_config(store, {}); !saved) return std::unexpected(failure(saved.error()));
+    }
+  }
+  // A file that cannot be read is left alone: every command that loads it replies that error.
+
+  state.manage(std::move(store));  // a store already held stays
+  return {};
+}
+
+}  // namespace app

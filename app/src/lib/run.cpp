@@ -1,0 +1,60 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "app/context.h"
+#include "app/open_config_store.h"
+#include "big_stack.h"
+#include "handle_invoke.h"
+#include "launcher_core/config.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t context_stack_bytes = 8 << 20;
+
+[[noreturn]] void end(int code) {
+  // No unwinding: the event loop's threads and the window go with the process.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+[[noreturn]] void fail(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  end(101);
+}
+
+}  // namespace
+
+void run() {
+  desktop::Builder builder;
+
+  // Platform services, in this order (each registers through builder.service()):
+  // 1. single-instance guard, calling on_second_instance (app/second_instance.h)  -- not built yet
+  // 2. window-state persistence: all six kinds, ".window-state.json"               -- not built yet
+  // 3. system-browser opener                                                        -- not built yet
+  // 4. native dialogs                                                               -- not built yet
+  // 5. process control                                                              -- not built yet
+  // 6. clipboard access                                                             -- not built yet
+  // 7. self-updater with context.updater                                            -- not built yet
+
+  builder.setup([](desktop::App& app) { return open_config_store(app); });
+  builder.invoke_handler(handle_invoke);
+  std::error_code ignored;  // a relative folder stays relative; WebKit then resolves it
+  builder.web_data_dir(std::filesystem::absolute(launcher_core::config_dir() / "webview", ignored));
+
+  std::optional<desktop::Context> context;
+  if (auto ran = run_on_thread(context_stack_bytes, [&] { context = make_context(); }); !ran) {
+    fail(to_string(ran.error()));
+  }
+
+  auto app = std::move(builder).build(std::move(*context));
+  if (!app) fail("error while running vexmoor-launcher: " + desktop::to_string(app.error()));
+  end(app->run());
+}
+
+}  // namespace app

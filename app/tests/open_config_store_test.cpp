@@ -1,0 +1,150 @@
+#include "app/open_config_store.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "base/file.h"
+#include "base/io_error.h"
+#include "launcher_core/config.h"
+#include "launcher_core/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test: F is `config`, APPDATA is `appdata`.
+class OpenConfigStore : public ::testing::Test {
+ public:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("open-config-store-" + std::to_string(std::random_device{}()) + "-" +
+                                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path dir() const { return root_ / "config"; }
+  fs::path file() const { return dir() / "config.json"; }
+  fs::path backup() const { return dir() / "config.json.corrupt"; }
+  fs::path legacy() const { return root_ / "appdata" / "vexmoor-launcher" / "config.json"; }
+  std::string appdata() const { return (root_ / "appdata").string(); }
+
+  static void write(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string read(const fs::path& path) { return base::read_file(path).value_or("<unreadable>"); }
+
+  std::expected<void, std::string> open(std::optional<std::string> appdata_value) {
+    return app::open_config_store(state_, dir(), appdata_value);
+  }
+  std::expected<void, std::string> open() { return open(appdata()); }
+
+  bool registered() const { return state_.get<launcher_core::ConfigStore>() != nullptr; }
+
+  fs::path root_;
+  desktop::AppState state_;
+};
+
+const std::string defaults = launcher_core::config_text({});
+constexpr char valid[] = "{\"games\":[],\"launch_delay\":250,\"auto_patch\":true,\"kept\":\"unknown key\"}";
+
+TEST_F(OpenConfigStore, TakesOverTheLegacyFileOnce) {
+  write(legacy(), valid);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(read(file()), valid) << "a byte-for-byte copy";
+  EXPECT_EQ(read(legacy()), valid) << "the legacy file stays";
+  EXPECT_TRUE(registered());
+
+  write(legacy(), "{\"launch_delay\":5}");
+  desktop::AppState later;
+  ASSERT_TRUE(app::open_config_store(later, dir(), appdata()));
+  EXPECT_EQ(read(file()), valid) << "an existing file is never replaced by the legacy one";
+}
+
+TEST_F(OpenConfigStore, WritesTheDefaultsWhenThereIsNoFile) {
+  for (std::optional<std::string> appdata_value : {std::optional<std::string>(appdata()), std::optional<std::string>()}) {
+    std::error_code ignored;
+    fs::remove_all(dir(), ignored);
+    ASSERT_TRUE(open(appdata_value));
+    EXPECT_EQ(read(file()), defaults);
+    EXPECT_TRUE(registered());
+  }
+}
+
+TEST_F(OpenConfigStore, SetsAsideAFileThatDoesNotParse) {
+  for (std::string_view damaged : {std::string_view(""), std::string_view("{\"games\": [,]}")}) {
+    write(backup(), "an older backup");
+    write(file(), damaged);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(read(backup()), damaged);
+    EXPECT_EQ(read(file()), defaults);
+  }
+}
+
+TEST_F(OpenConfigStore, LeavesFilesItCannotReadOrNeedNotChange) {
+  struct Case {
+    std::string_view name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"valid with unknown keys", valid},
+      {"not UTF-8", "{\"games\":[],\"x\":\"\xff\xfe\"}"},
+  };
+  for (const auto& c : cases) {
+    write(file(), c.bytes);
+    ASSERT_TRUE(open()) << c.name;
+    EXPECT_EQ(read(file()), c.bytes) << c.name;
+    EXPECT_FALSE(fs::exists(backup())) << c.name;
+    EXPECT_TRUE(registered()) << c.name;
+  }
+}
+
+TEST_F(OpenConfigStore, AFolderNamedConfigJsonCountsAsTheFile) {
+  fs::create_directories(file());
+  write(legacy(), valid);
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(fs::is_directory(file())) << "no take-over, no default write";
+  EXPECT_TRUE(registered());
+}
+
+TEST_F(OpenConfigStore, FailuresNameTheirPath) {
+  struct Case {
+    std::string_view name;
+    std::function<void(OpenConfigStore&)> arrange;
+    std::function<fs::path(const OpenConfigStore&)> path;
+  };
+  const Case cases[] = {
+      {"a file in the way of the folder", [](OpenConfigStore& t) { write(t.dir(), "x"); },
+       [](const OpenConfigStore& t) { return t.dir(); }},
+      {"a folder as the legacy file", [](OpenConfigStore& t) { fs::create_directories(t.legacy()); },
+       [](const OpenConfigStore& t) { return t.file(); }},
+  };
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+    fs::create_directories(root_);
+    c.arrange(*this);
+    auto opened = open();
+    ASSERT_FALSE(opened) << c.name;
+    std::string head = "failed to open config store: config store error: io error at " + c.path(*this).string() + ": ";
+    EXPECT_TRUE(opened.error().starts_with(head)) << c.name << ": " << opened.error();
+    EXPECT_TRUE(opened.error().ends_with(")")) << "the system's message with its code: " << opened.error();
+    EXPECT_FALSE(registered()) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(file())) << "a failed take-over leaves no partial file";
+}
+
+TEST_F(OpenConfigStore, AStoreAlreadyHeldStays) {
+  state_.emplace<launcher_core::ConfigStore>(root_ / "elsewhere");
+  ASSERT_TRUE(open());
+  EXPECT_EQ(state_.get<launcher_core::ConfigStore>()->config_dir, root_ / "elsewhere");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Starts vexmoor-launcher with a private APPDATA and watches what it does.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/file.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The launcher as a child process with APPDATA replaced; killed if still running at the end.
+class Launcher {
+ public:
+  Launcher(const fs::path& appdata, const fs::path& stderr_file) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (!std::string_view(*e).starts_with("APPDATA=")) env.emplace_back(*e);
+    }
+    env.push_back("APPDATA=" + appdata.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char path[] = LAUNCHER_PATH;
+    char* argv[] = {path, nullptr};
+    if (posix_spawn(&pid_, path, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  Launcher(const Launcher&) = delete;
+  ~Launcher() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+  // The exit code once the process ended within `limit`.
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    root_ = fs::temp_directory_path() /
+            ("launcher-e2e-" + std::to_string(getpid()) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string read(const fs::path& path) const { return base::read_file(path).value_or(""); }
+
+  fs::path root_;
+};
+
+TEST_F(Startup, EndsWith101WhenTheConfigurationFolderCannotBeCreated) {
+  fs::path appdata = root_ / "appdata";
+  std::ofstream(appdata) << "a file where the folder would go";
+  Launcher launcher(appdata, root_ / "stderr.txt");
+  ASSERT_TRUE(launcher.started());
+  EXPECT_EQ(launcher.wait_exit(30s), 101);
+  std::string expected = "failed to open config store: config store error: io error at " +
+                         (appdata / "com.brightwell.vexmoorlauncher").string() + ": ";
+  EXPECT_NE(read(root_ / "stderr.txt").find(expected), std::string::npos) << read(root_ / "stderr.txt");
+}
+
+TEST_F(Startup, TakesOverTheLegacyConfigurationAndKeepsRunning) {
+  fs::path appdata = root_ / "appdata";
+  fs::create_directories(appdata / "vexmoor-launcher");
+  const std::string legacy = "{\"games\":[],\"launch_delay\":300,\"auto_patch\":true}";
+  std::ofstream(appdata / "vexmoor-launcher" / "config.json") << legacy;
+  fs::path config = appdata / "com.brightwell.vexmoorlauncher" / "config.json";
+
+  Launcher launcher(appdata, root_ / "stderr.txt");
+  ASSERT_TRUE(launcher.started());
+  for (auto end = std::chrono::steady_clock::now() + 30s; !fs::exists(config) && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(read(config), legacy);
+  EXPECT_EQ(launcher.wait_exit(1s), std::nullopt) << "the window stays up: " << read(root_ / "stderr.txt");
+}
+
+}  // namespace

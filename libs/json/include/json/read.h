@@ -50,46 +50,47 @@ template <class T> struct is_vector<std::vector<T>> : std::true_type {};
 template <class T>
 bool read_value(Reader& r, T& out);
 
+// Calls `visit(field, bit)` for the fields in declared order until one returns true; `bit` is
+// the field's bit in a mask of seen fields. Returns whether one did.
+template <class R, class Visit>
+bool find_field(const R& rec, Visit&& visit) {
+  return std::apply(
+      [&](const auto&... fields) {
+        std::uint64_t bit = 1;
+        return ((visit(fields, bit) || (bit <<= 1, false)) || ...);
+      },
+      rec.fields);
+}
+
+// The rest of a member whose key is read: a field's value, or an unknown key's skipped value.
+template <class T, class R>
+bool read_member(Reader& r, T& out, const R& rec, std::string_view key, std::uint64_t& seen) {
+  bool ok = true;
+  bool known = find_field(rec, [&](const auto& f, std::uint64_t bit) {
+    if (f.key != key) return false;
+    if (seen & bit) return ok = r.duplicate_field(key), true;
+    seen |= bit;
+    ok = r.colon() && read_value(r, out.*f.member);
+    return true;
+  });
+  return known ? ok : r.colon() && r.skip_value();
+}
+
 template <class T, class R>
 bool read_object_form(Reader& r, T& out, const R& rec) {
   std::uint64_t seen = 0;
   std::string_view key;
   for (bool first = true;; first = false) {
     int next = r.next_key(first, key);
-    if (next <= 0) {
-      if (next < 0) return false;
-      break;
-    }
-    bool ok = std::apply(
-        [&](const auto&... field) {
-          std::size_t index = 0;
-          bool matched = false, result = true;
-          auto try_field = [&](const auto& f) {
-            if (f.key != key) return ++index, false;
-            matched = true;
-            std::uint64_t bit = std::uint64_t{1} << index;
-            if (seen & bit) return result = r.duplicate_field(key), true;
-            seen |= bit;
-            result = r.colon() && read_value(r, out.*f.member);
-            return true;
-          };
-          (try_field(field) || ...);
-          return matched ? result : r.colon() && r.skip_value();
-        },
-        rec.fields);
-    if (!ok) return false;
+    if (next < 0) return false;
+    if (next == 0) break;
+    if (!read_member(r, out, rec, key, seen)) return false;
   }
-  return std::apply(
-      [&](const auto&... field) {
-        std::size_t index = 0;
-        auto present = [&](const auto& f) {
-          bool ok = !f.required || (seen >> index & 1);
-          ++index;
-          return ok || r.missing_field(f.key);
-        };
-        return (present(field) && ...);
-      },
-      rec.fields);
+  // The first required field not seen, in declared order, is the one reported.
+  bool missing = find_field(rec, [&](const auto& f, std::uint64_t bit) {
+    return f.required && !(seen & bit) && !r.missing_field(f.key);
+  });
+  return !missing;
 }
 
 template <class T, class R>

@@ -119,7 +119,6 @@ struct PendingReply {
 };
 
 struct Shell {
-  App& app;
   App::Impl& impl;
   PageServer server;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -137,7 +136,7 @@ struct Shell {
   GObjectPtr<GCancellable> cancel{g_cancellable_new()};
   std::vector<GtkPage::Item> waiting;  // channel traffic held until the page is ready
 
-  Shell(App& app, App::Impl& impl) : app(app), impl(impl), server(impl.context) {}
+  explicit Shell(App::Impl& impl) : impl(impl), server(impl.context) {}
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
   ~Shell() {
@@ -403,7 +402,7 @@ int App::run() {
     std::fputs("failed to create the window: no display\n", stderr);
     return 101;
   }
-  auto shell = std::make_shared<Shell>(*this, *impl_);
+  auto shell = std::make_shared<Shell>(*impl_);
   impl_->shell = shell;
   build_window(*shell);
   if (impl_->setup) {

@@ -35,7 +35,9 @@ const scenarios = {
     report({ received: expected, end, inOrder });
   },
   csp() {
-    report({ inline: window.inlineRan === true, script: true });
+    // The native handler lives in the forwarder's isolated world only.
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    report({ inline: window.inlineRan === true, handlerVisible: Boolean(handlers && handlers.vexmoor) });
   },
   navigate() {
     // The policy refuses to leave the app's origin; the page stays and reports.

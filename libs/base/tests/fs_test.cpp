@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "base/file.h"
 
@@ -50,6 +52,23 @@ TEST_F(FsTest, ReplaceFileRenamesOverAnExistingFile) {
   auto missing = base::replace_file(dir_ / "absent", dir_ / "old");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind, base::ErrorKind::NotFound);
+}
+
+TEST_F(FsTest, ReplaceFileWorksWhileAReaderHoldsTheTarget) {
+  write(dir_ / "new", "new");
+  write(dir_ / "old", "old");
+  auto reader = base::File::open(dir_ / "old", base::OpenMode::Read);
+  ASSERT_TRUE(reader);
+  char buffer[8];
+  EXPECT_EQ(std::string_view(buffer, reader->read(buffer).value()), "old");
+  std::thread late_close([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)reader->close();
+  });
+  auto replaced = base::replace_file(dir_ / "new", dir_ / "old");
+  late_close.join();
+  ASSERT_TRUE(replaced) << base::to_string(replaced.error());
+  EXPECT_EQ(base::read_file(dir_ / "old").value(), "new");
 }
 
 TEST_F(FsTest, RemoveFileDeletesFilesOnly) {

@@ -16,7 +16,9 @@ namespace base {
 [[nodiscard]] std::expected<void, IoError> create_dir(const std::filesystem::path& path);
 
 // Renames `from` to `to` in one step, replacing an existing file `to` (MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING on Windows).
+// MOVEFILE_REPLACE_EXISTING on Windows). Windows refuses to replace a file that is open elsewhere:
+// then a rename with POSIX semantics is tried, and where that is unavailable the rename is retried
+// for up to a second. Readers that hold the old file keep reading the old content.
 [[nodiscard]] std::expected<void, IoError> replace_file(const std::filesystem::path& from,
                                                         const std::filesystem::path& to);
 

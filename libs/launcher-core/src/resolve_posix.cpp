@@ -1,0 +1,42 @@
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "resolve.h"
+
+namespace launcher_core::detail {
+
+std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::string& host, bool numeric_v6) {
+  addrinfo hints{};
+  hints.ai_family = numeric_v6 ? AF_INET6 : AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = numeric_v6 ? AI_NUMERICHOST : 0;
+  addrinfo* list = nullptr;
+  int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  if (rc == EAI_SYSTEM) return std::unexpected(base::last_os_error());
+  if (rc != 0) return std::unexpected(base::IoError::custom(base::ErrorKind::Other, ::gai_strerror(rc)));
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, ::freeaddrinfo);
+
+  std::vector<IpAddress> addresses;
+  for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+    IpAddress address;
+    if (entry->ai_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+      std::memcpy(address.bytes.data(), &in->sin_addr, 4);
+    } else if (entry->ai_family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
+      address.family = IpAddress::Family::V6;
+      std::memcpy(address.bytes.data(), &in6->sin6_addr, 16);
+    } else {
+      continue;
+    }
+    addresses.push_back(address);
+  }
+  return addresses;
+}
+
+}  // namespace launcher_core::detail

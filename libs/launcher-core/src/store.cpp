@@ -1,0 +1,113 @@
+#include "launcher_core/store.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/file.h"
+#include "base/fs.h"
+
+namespace launcher_core {
+namespace {
+
+std::expected<void, base::IoError> write_and_replace(const std::filesystem::path& path,
+                                                     const std::filesystem::path& tmp, std::string_view text) {
+  auto file = base::File::open(tmp, base::OpenMode::Write);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = file->write_all(text); !written) return written;
+  if (auto synced = file->sync(); !synced) return synced;
+  if (auto closed = file->close(); !closed) return closed;
+  return base::replace_file(tmp, path);
+}
+
+std::expected<Config, LauncherError> load(const ConfigStore& store) {
+  auto config = load_config(store.config_dir);
+  if (!config) return std::unexpected(LauncherError{LauncherError::Config{config.error()}});
+  return *std::move(config);
+}
+
+std::expected<void, LauncherError> save(const ConfigStore& store, const Config& config) {
+  auto saved = save_config(store, config);
+  if (!saved) return std::unexpected(LauncherError{LauncherError::Config{saved.error()}});
+  return {};
+}
+
+LauncherError game_not_found(std::string_view id) { return LauncherError{LauncherError::GameNotFound{std::string(id)}}; }
+
+}  // namespace
+
+ConfigStore::ConfigStore(std::filesystem::path config_dir, std::optional<std::filesystem::path> legacy_dir)
+    : config_dir(std::move(config_dir)), legacy_dir(std::move(legacy_dir)) {}
+
+ConfigStore::ConfigStore(ConfigStore&& other) noexcept
+    : config_dir(std::move(other.config_dir)), legacy_dir(std::move(other.legacy_dir)) {}
+
+std::expected<void, ConfigError> save_config(const ConfigStore& store, const Config& config) {
+  std::lock_guard guard(store.lock);
+  auto path = store.config_dir / "config.json";
+  auto tmp = store.config_dir / "config.json.tmp";
+  auto replaced = write_and_replace(path, tmp, config_text(config));
+  if (!replaced) {
+    (void)base::remove_file(tmp);
+    return std::unexpected(ConfigError{ConfigError::Io{path, replaced.error()}});
+  }
+  return {};
+}
+
+std::expected<std::vector<Game>, LauncherError> list_games(const ConfigStore& store) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  return std::move(config->games);
+}
+
+std::expected<std::uint64_t, LauncherError> get_launch_delay(const ConfigStore& store) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  return config->launch_delay;
+}
+
+std::expected<bool, LauncherError> get_auto_patch(const ConfigStore& store) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  return config->auto_patch;
+}
+
+std::expected<Game, LauncherError> find_game(const ConfigStore& store, std::string_view id) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  auto game = std::ranges::find(config->games, id, &Game::id);
+  if (game == config->games.end()) return std::unexpected(game_not_found(id));
+  return std::move(*game);
+}
+
+std::expected<void, LauncherError> remove_game(const ConfigStore& store, std::string_view id) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  if (std::erase_if(config->games, [&](const Game& game) { return game.id == id; }) == 0)
+    return std::unexpected(game_not_found(id));
+  return save(store, *config);
+}
+
+std::expected<void, LauncherError> update_game(const ConfigStore& store, const Game& game) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  auto slot = std::ranges::find(config->games, game.id, &Game::id);
+  if (slot == config->games.end()) return std::unexpected(game_not_found(game.id));
+  *slot = game;
+  return save(store, *config);
+}
+
+std::expected<void, LauncherError> update_auto_patch(const ConfigStore& store, bool value) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  config->auto_patch = value;
+  return save(store, *config);
+}
+
+std::expected<void, LauncherError> update_launch_delay(const ConfigStore& store, std::uint64_t milliseconds) {
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  config->launch_delay = milliseconds;
+  return save(store, *config);
+}
+
+}  // namespace launcher_core

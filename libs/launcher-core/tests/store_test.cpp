@@ -1,0 +1,182 @@
+#include "launcher_core/store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+#include "temp_dir.h"
+
+namespace launcher_core {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+class StoreTest : public testing::Test {
+ protected:
+  void write_config(std::string_view text) { write_file(file_, text); }
+  [[nodiscard]] std::string file_text() const { return read_file(file_); }
+  [[nodiscard]] Config loaded() const { return load_config(dir_.path()).value(); }
+
+  static Game game(std::string id, std::string location) {
+    Game g;
+    g.id = std::move(id);
+    g.location = std::move(location);
+    return g;
+  }
+
+  TempDir dir_;
+  ConfigStore store_{dir_.path()};
+  std::filesystem::path file_ = dir_.path() / "config.json";
+};
+
+constexpr std::string_view three_games =
+    R"({"games":[{"id":"x","location":"A"},{"id":"","location":"E"},{"id":"x","location":"B"},)"
+    R"({"id":"y","location":"C"}],"launch_delay":7,"unknown":{"kept":"until a save"}})";
+
+TEST_F(StoreTest, ReadOperationsReturnTheFileAndLeaveItAlone) {
+  write_config(three_games);
+  auto games = list_games(store_).value();
+  ASSERT_EQ(games.size(), 4u);
+  EXPECT_EQ(games[2].location, "B");
+  EXPECT_EQ(get_launch_delay(store_).value(), 7u);
+  EXPECT_FALSE(get_auto_patch(store_).value());
+  EXPECT_EQ(find_game(store_, "x").value().location, "A") << "the first match";
+  EXPECT_EQ(find_game(store_, "").value().location, "E") << "an empty id is an id like any other";
+  auto missing = find_game(store_, " X ");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(to_string(missing.error()), "no game found with id  X ");
+  EXPECT_EQ(file_text(), three_games);
+}
+
+TEST_F(StoreTest, RemoveGameRemovesEveryMatchInOneSave) {
+  write_config(three_games);
+  ASSERT_TRUE(remove_game(store_, "x"));
+  auto config = loaded();
+  ASSERT_EQ(config.games.size(), 2u);
+  EXPECT_EQ(config.games[0].location, "E");
+  EXPECT_EQ(config.games[1].location, "C");
+  EXPECT_THAT(file_text(), testing::Not(testing::HasSubstr("unknown"))) << "a save writes the records only";
+}
+
+TEST_F(StoreTest, RemoveGameWithoutAMatchLeavesTheFileByteForByte) {
+  write_config(three_games);
+  auto removed = remove_game(store_, "X");
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(to_string(removed.error()), "no game found with id X");
+  EXPECT_EQ(file_text(), three_games);
+}
+
+TEST_F(StoreTest, UpdateGameReplacesTheFirstMatchOnly) {
+  write_config(three_games);
+  auto changed = game("x", "Z");
+  changed.windowed = false;
+  ASSERT_TRUE(update_game(store_, changed));
+  auto config = loaded();
+  EXPECT_EQ(config.games[0], changed);
+  EXPECT_EQ(config.games[2].location, "B");
+  auto missing = update_game(store_, game("nobody", "Q"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(to_string(missing.error()), "no game found with id nobody");
+}
+
+TEST_F(StoreTest, SettingsAreSavedEvenWhenUnchanged) {
+  write_config(R"([[],1000,false])");
+  ASSERT_TRUE(update_auto_patch(store_, false));
+  EXPECT_EQ(file_text(), config_text(Config{})) << "rewritten in the writer's form";
+  for (std::uint64_t delay : {std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max()}) {
+    ASSERT_TRUE(update_launch_delay(store_, delay));
+    EXPECT_EQ(get_launch_delay(store_).value(), delay);
+  }
+  ASSERT_TRUE(update_auto_patch(store_, true));
+  EXPECT_TRUE(get_auto_patch(store_).value());
+}
+
+TEST_F(StoreTest, EveryOperationOnAMissingFileFailsAndCreatesNothing) {
+  std::string expected = "config store error: io error at " + file_.string() + ": " + base::system_message(2) +
+                         " (os error 2)";
+  auto text = [](const auto& result) { return result ? "ok" : to_string(result.error()); };
+  EXPECT_EQ(text(list_games(store_)), expected);
+  EXPECT_EQ(text(get_launch_delay(store_)), expected);
+  EXPECT_EQ(text(get_auto_patch(store_)), expected);
+  EXPECT_EQ(text(find_game(store_, "x")), expected);
+  EXPECT_EQ(text(remove_game(store_, "x")), expected);
+  EXPECT_EQ(text(update_game(store_, game("x", "y"))), expected);
+  EXPECT_EQ(text(update_auto_patch(store_, true)), expected);
+  EXPECT_EQ(text(update_launch_delay(store_, 1)), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+TEST_F(StoreTest, AParseFailureNestsItsTexts) {
+  write_config("{");
+  auto games = list_games(store_);
+  ASSERT_FALSE(games);
+  EXPECT_EQ(to_string(games.error()), "config store error: config json error: EOF while parsing an object at line 1 column 1");
+}
+
+TEST_F(StoreTest, AFailedSaveReportsTheFileAndKeepsThePreviousOne) {
+  write_config(three_games);
+  // A folder where the temporary file would go makes the write fail on every platform.
+  std::filesystem::create_directory(dir_.path() / "config.json.tmp");
+  auto saved = save_config(store_, Config{});
+  ASSERT_FALSE(saved);
+  EXPECT_THAT(to_string(saved.error()), testing::StartsWith("io error at " + file_.string() + ": "));
+  EXPECT_EQ(file_text(), three_games);
+
+  ConfigStore gone(dir_.path() / "missing");
+  auto missing = save_config(gone, Config{});
+  ASSERT_FALSE(missing);
+  auto* io = std::get_if<ConfigError::Io>(&missing.error().value);
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->path, dir_.path() / "missing" / "config.json");
+  EXPECT_EQ(io->error.kind, base::ErrorKind::NotFound);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
+}
+
+TEST_F(StoreTest, ASuccessfulSaveLeavesExactlyTheNewText) {
+  write_config(three_games);
+  Config config;
+  config.games = {game("a", "C:\\D2")};
+  ASSERT_TRUE(save_config(store_, config));
+  EXPECT_EQ(file_text(), config_text(config));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no temporary file stays";
+}
+
+TEST_F(StoreTest, ConcurrentSavesNeverLeaveATornFile) {
+  ASSERT_TRUE(save_config(store_, Config{}));
+  std::vector<Config> configs(6);
+  for (std::size_t i = 0; i < configs.size(); ++i) {
+    configs[i].launch_delay = i;
+    configs[i].games.assign(i * 40, game(std::string(i * 10, 'g'), "C:\\Games\\Diablo II"));
+  }
+  std::atomic<bool> saving = true;
+  std::atomic<int> save_failures = 0, torn = 0;
+  std::thread reader([&] {
+    while (saving) {
+      auto config = load_config(dir_.path());
+      if (!config && std::holds_alternative<ConfigError::Json>(config.error().value)) ++torn;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<std::thread> writers;
+  for (const auto& config : configs)
+    writers.emplace_back([&] {
+      for (int round = 0; round < 20; ++round)
+        if (!save_config(store_, config)) ++save_failures;
+    });
+  for (auto& writer : writers) writer.join();
+  saving = false;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(save_failures, 0);
+  EXPECT_THAT(configs, testing::Contains(loaded()));
+}
+
+}  // namespace
+}  // namespace launcher_core

@@ -185,6 +185,7 @@ TEST_F(WindowTest, ThePolicyBlocksInlineScriptsAndLetsOwnScriptsRun) {
   Outcome run = open("index.html#csp");
   ASSERT_TRUE(run.report) << "the same-origin script did not run";
   EXPECT_EQ(json::as_bool(member(*run.report, "inline")).value_or(true), false);
+  EXPECT_EQ(json::as_bool(member(*run.report, "module")).value_or(false), true);
   EXPECT_EQ(json::as_bool(member(*run.report, "handlerVisible")).value_or(true), false)
       << "page scripts must not reach the handler without the forwarder's origin stamp";
 }

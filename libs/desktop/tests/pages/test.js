@@ -35,9 +35,16 @@ const scenarios = {
     report({ received: expected, end, inOrder });
   },
   csp() {
-    // The native handler lives in the forwarder's isolated world only.
-    const handlers = window.webkit && window.webkit.messageHandlers;
-    report({ inline: window.inlineRan === true, handlerVisible: Boolean(handlers && handlers.vexmoor) });
+    // Module scripts have run by DOMContentLoaded. The native handler lives in the forwarder's
+    // isolated world only.
+    document.addEventListener('DOMContentLoaded', () => {
+      const handlers = window.webkit && window.webkit.messageHandlers;
+      report({
+        inline: window.inlineRan === true,
+        module: window.moduleRan === true,
+        handlerVisible: Boolean(handlers && handlers.vexmoor),
+      });
+    });
   },
   navigate() {
     // The policy refuses to leave the app's origin; the page stays and reports.

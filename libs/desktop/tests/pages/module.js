@@ -1,0 +1,2 @@
+// A module script with the attributes the page's build writes.
+window.moduleRan = true;

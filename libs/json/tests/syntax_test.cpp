@@ -2,6 +2,7 @@
 // the same scanner; record_test.cpp covers the typed paths).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "json/value.h"
@@ -11,6 +12,7 @@ namespace {
 struct Case {
   std::string text;
   std::string error;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.text.substr(0, 60); }
 };
 
 class SyntaxFault : public testing::TestWithParam<Case> {};

@@ -12,7 +12,8 @@ std::expected<void, IoError> create_dir(const std::filesystem::path& path) {
   return {};
 }
 
-std::expected<void, IoError> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::expected<void, IoError> replace_file(const std::filesystem::path& from,
+                                          const std::filesystem::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_os_error());
   return {};
 }

@@ -15,8 +15,9 @@ constexpr auto file_rename_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 // unless the rename uses POSIX semantics (Windows 10 1607 and later, NTFS): then the open handles
 // keep the old file and the name moves at once.
 bool posix_rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
-  HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const std::wstring& name = to.native();
   std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
@@ -37,11 +38,15 @@ std::expected<void, IoError> create_dir(const std::filesystem::path& path) {
   return {};
 }
 
-std::expected<void, IoError> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  auto move = [&] { return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); };
+std::expected<void, IoError> replace_file(const std::filesystem::path& from,
+                                          const std::filesystem::path& to) {
+  auto move = [&] {
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  };
   if (move()) return {};
   auto error = last_os_error();
-  if (error.code != ERROR_ACCESS_DENIED && error.code != ERROR_SHARING_VIOLATION) return std::unexpected(error);
+  if (error.code != ERROR_ACCESS_DENIED && error.code != ERROR_SHARING_VIOLATION)
+    return std::unexpected(error);
   if (posix_rename_over(from, to)) return {};
   // Without POSIX semantics (older Windows, FAT, Wine) wait for the other openers, which read
   // briefly (indexers, virus scanners, our own loads).

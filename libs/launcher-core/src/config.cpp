@@ -14,7 +14,8 @@ std::vector<std::string> default_flags() { return {"-w", "-skiptobnet"}; }
 std::string default_version() { return "ninguno"; }
 
 std::filesystem::path config_dir() {
-  if (auto appdata = base::env_var("APPDATA")) return detail::path_from_text(*appdata) / "com.brightwell.vexmoorlauncher";
+  if (auto appdata = base::env_var("APPDATA"))
+    return detail::path_from_text(*appdata) / "com.brightwell.vexmoorlauncher";
   return std::filesystem::path(".") / ".vexmoor-launcher";
 }
 

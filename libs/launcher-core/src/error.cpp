@@ -28,7 +28,9 @@ std::string to_string(const LauncherError& error) {
       Overloaded{
           [](const LauncherError::Config& e) { return "config store error: " + to_string(e.error); },
           [](const LauncherError::Patch& e) { return "patch error: " + patcher::to_string(e.error); },
-          [](const LauncherError::Platform& e) { return "platform error: " + platform_win::to_string(e.error); },
+          [](const LauncherError::Platform& e) {
+            return "platform error: " + platform_win::to_string(e.error);
+          },
           [](const LauncherError::GameNotFound& e) { return "no game found with id " + e.id; },
           [](const LauncherError::Launch& e) { return "launch error: " + e.message; },
           [](const LauncherError::Io& e) { return "io error: " + base::to_string(e.error); },

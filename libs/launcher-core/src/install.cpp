@@ -17,10 +17,12 @@ struct Planned {
   patcher::DiffEntry entry;
 };
 
-LauncherError patch_error(patcher::PatchError error) { return LauncherError{LauncherError::Patch{std::move(error)}}; }
+LauncherError patch_error(patcher::PatchError error) {
+  return LauncherError{LauncherError::Patch{std::move(error)}};
+}
 
-std::expected<std::vector<Planned>, LauncherError> plan_changes(const std::vector<patcher::Manifest>& manifests,
-                                                                std::string_view install_root) {
+std::expected<std::vector<Planned>, LauncherError> plan_changes(
+    const std::vector<patcher::Manifest>& manifests, std::string_view install_root) {
   std::vector<Planned> plan;
   std::set<std::string, std::less<>> deletions;
   for (std::size_t channel = 0; channel < manifests.size(); ++channel) {
@@ -35,20 +37,22 @@ std::expected<std::vector<Planned>, LauncherError> plan_changes(const std::vecto
   return plan;
 }
 
-std::expected<void, patcher::PatchError> apply_run(std::span<const Planned> run, const patcher::Manifest& manifest,
+std::expected<void, patcher::PatchError> apply_run(std::span<const Planned> run,
+                                                   const patcher::Manifest& manifest,
                                                    std::string_view install_root,
                                                    const patcher::ProgressCallback& on_progress,
                                                    const http::Options& options) {
   auto report = [&](patcher::PatchEvent event) { on_progress({manifest.channel, std::move(event)}); };
   std::uint64_t to_delete = 0;
-  for (const auto& planned : run) to_delete += std::holds_alternative<patcher::DiffEntry::Delete>(planned.entry.change);
+  for (const auto& planned : run)
+    to_delete += std::holds_alternative<patcher::DiffEntry::Delete>(planned.entry.change);
   report({patcher::PatchEvent::Diff{run.size() - to_delete, to_delete}});
   for (const auto& planned : run) {
     auto applied = std::visit(
         [&](const auto& change) -> std::expected<void, patcher::PatchError> {
           if constexpr (std::is_same_v<std::decay_t<decltype(change)>, patcher::DiffEntry::Download>)
-            return patcher::apply_download(manifest.base_url, change, install_root, manifest.channel, on_progress,
-                                           options);
+            return patcher::apply_download(manifest.base_url, change, install_root, manifest.channel,
+                                           on_progress, options);
           else
             return patcher::apply_delete(change, install_root, manifest.channel, on_progress);
         },
@@ -79,7 +83,8 @@ std::expected<void, LauncherError> install_patches(std::span<const std::string> 
   if (!plan) return std::unexpected(plan.error());
 
   for (auto begin = plan->begin(); begin != plan->end();) {
-    auto end = std::find_if(begin, plan->end(), [&](const Planned& p) { return p.channel != begin->channel; });
+    auto end =
+        std::find_if(begin, plan->end(), [&](const Planned& p) { return p.channel != begin->channel; });
     auto applied = apply_run({begin, end}, manifests[begin->channel], install_root, on_progress, options);
     if (!applied) return std::unexpected(patch_error(std::move(applied.error())));
     begin = end;

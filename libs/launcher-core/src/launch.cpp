@@ -26,12 +26,14 @@ std::expected<std::vector<platform_win::ProcessId>, LauncherError> launch(const 
   auto ip = detail::resolve_realm_ip(realm);
   if (!ip) return std::unexpected(LauncherError{LauncherError::Launch{ip.error()}});
 
-  if (auto set = platform_win::set_realm_registry(*ip); !set) return std::unexpected(platform_error(set.error()));
+  if (auto set = platform_win::set_realm_registry(*ip); !set)
+    return std::unexpected(platform_error(set.error()));
   auto exe = detail::path_from_text(platform_win::windows_path_join(game->location, "Game.exe"));
-  if (auto set = platform_win::set_compat_layer(exe); !set) return std::unexpected(platform_error(set.error()));
-  auto args = mode == Mode::Normal
-                  ? platform_win::build_game_args(*ip, game->location, game->windowed, game->maphack, game->flags)
-                  : platform_win::build_safe_args(*ip, game->location);
+  if (auto set = platform_win::set_compat_layer(exe); !set)
+    return std::unexpected(platform_error(set.error()));
+  auto args = mode == Mode::Normal ? platform_win::build_game_args(*ip, game->location, game->windowed,
+                                                                   game->maphack, game->flags)
+                                   : platform_win::build_safe_args(*ip, game->location);
 
   if (auto log = detail::launch_log_path(config_dir())) {
     auto line = detail::launch_log_line(detail::timestamp_text(detail::system_filetime()),
@@ -39,8 +41,8 @@ std::expected<std::vector<platform_win::ProcessId>, LauncherError> launch(const 
     detail::append_launch_log(*log, line);
   }
 
-  auto started = platform_win::launch_instances(exe, args, detail::path_from_text(game->location), game->instances,
-                                                detail::start_delay(config->launch_delay));
+  auto started = platform_win::launch_instances(exe, args, detail::path_from_text(game->location),
+                                                game->instances, detail::start_delay(config->launch_delay));
   if (!started) return std::unexpected(platform_error(started.error()));
   return *std::move(started);
 }

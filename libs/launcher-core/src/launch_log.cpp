@@ -1,6 +1,5 @@
 #include "launch_log.h"
 
-
 #include "base/file.h"
 
 namespace launcher_core::detail {

@@ -7,7 +7,8 @@ namespace launcher_core::detail {
 namespace {
 
 std::string ipv4_text(const std::uint8_t* b) {
-  return std::to_string(b[0]) + '.' + std::to_string(b[1]) + '.' + std::to_string(b[2]) + '.' + std::to_string(b[3]);
+  return std::to_string(b[0]) + '.' + std::to_string(b[1]) + '.' + std::to_string(b[2]) + '.' +
+         std::to_string(b[3]);
 }
 
 std::string hex_text(unsigned value) {
@@ -23,7 +24,10 @@ std::string ipv6_text(const std::array<std::uint8_t, 16>& b) {
   for (int i = 0; i < 8; ++i) groups[i] = unsigned(b[2 * i]) << 8 | b[2 * i + 1];
   int best_start = -1, best_length = 1;  // only runs of two or more groups are shortened
   for (int i = 0; i < 8;) {
-    if (groups[i] != 0) { ++i; continue; }
+    if (groups[i] != 0) {
+      ++i;
+      continue;
+    }
     int j = i;
     while (j < 8 && groups[j] == 0) ++j;
     if (j - i > best_length) best_start = i, best_length = j - i;

@@ -28,7 +28,7 @@ struct IpAddress {
 // The system resolver (getaddrinfo) for stream sockets; `numeric_v6` accepts only an IPv6 literal
 // and never looks anything up. Addresses come in the resolver's order.
 [[nodiscard]] std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::string& host,
-                                                                             bool numeric_v6);
+                                                                               bool numeric_v6);
 
 using Lookup = decltype(&lookup_host);
 

@@ -11,7 +11,8 @@ namespace launcher_core::detail {
 // instead of overflowing.
 [[nodiscard]] inline std::chrono::nanoseconds start_delay(std::uint64_t milliseconds) {
   using std::chrono::nanoseconds;
-  constexpr auto max_seconds = std::uint64_t(std::numeric_limits<nanoseconds::rep>::max() / 1'000'000'000) - 1;
+  constexpr auto max_seconds =
+      std::uint64_t(std::numeric_limits<nanoseconds::rep>::max() / 1'000'000'000) - 1;
   std::uint64_t seconds = milliseconds / 1000;
   if (seconds > max_seconds) return nanoseconds::max();
   return std::chrono::seconds(seconds) + nanoseconds((milliseconds % 1000) * 1'000'000);

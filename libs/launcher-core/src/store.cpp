@@ -10,7 +10,8 @@ namespace launcher_core {
 namespace {
 
 std::expected<void, base::IoError> write_and_replace(const std::filesystem::path& path,
-                                                     const std::filesystem::path& tmp, std::string_view text) {
+                                                     const std::filesystem::path& tmp,
+                                                     std::string_view text) {
   auto file = base::File::open(tmp, base::OpenMode::Write);
   if (!file) return std::unexpected(file.error());
   if (auto written = file->write_all(text); !written) return written;
@@ -31,7 +32,9 @@ std::expected<void, LauncherError> save(const ConfigStore& store, const Config& 
   return {};
 }
 
-LauncherError game_not_found(std::string_view id) { return LauncherError{LauncherError::GameNotFound{std::string(id)}}; }
+LauncherError game_not_found(std::string_view id) {
+  return LauncherError{LauncherError::GameNotFound{std::string(id)}};
+}
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 namespace launcher_core {
 
 std::expected<void, LauncherError> write_test(const std::filesystem::path& dir) {
-  auto io_error = [](base::IoError error) { return std::unexpected(LauncherError{LauncherError::Io{std::move(error)}}); };
+  auto io_error = [](base::IoError error) {
+    return std::unexpected(LauncherError{LauncherError::Io{std::move(error)}});
+  };
   if (auto created = base::create_dir_all(dir); !created) return io_error(created.error());
   auto probe = dir / ".vexmoor-write-test";
   auto file = base::File::open(probe, base::OpenMode::Write);

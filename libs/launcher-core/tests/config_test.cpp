@@ -159,7 +159,8 @@ TEST(ConfigText, WritesTheOneFileForm) {
   "launch_delay": 1000,
   "auto_patch": false
 })");
-  EXPECT_EQ(config_text(Config{}), "{\n  \"games\": [],\n  \"launch_delay\": 1000,\n  \"auto_patch\": false\n}");
+  EXPECT_EQ(config_text(Config{}),
+            "{\n  \"games\": [],\n  \"launch_delay\": 1000,\n  \"auto_patch\": false\n}");
 }
 
 TEST(ConfigText, EscapesOnlyWhatJsonNeeds) {

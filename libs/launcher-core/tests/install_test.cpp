@@ -49,9 +49,9 @@ class InstallTest : public testing::Test {
     std::string entries;
     for (const auto& file : files) {
       if (!entries.empty()) entries += ',';
-      entries += R"({"path":")" + file.path + R"(","hash":")" + sha256(file.content) +
-                 R"(","size":)" + std::to_string(file.content.size()) +
-                 R"(,"deprecated":)" + (file.deprecated ? "true" : "false") + "}";
+      entries += R"({"path":")" + file.path + R"(","hash":")" + sha256(file.content) + R"(","size":)" +
+                 std::to_string(file.content.size()) + R"(,"deprecated":)" +
+                 (file.deprecated ? "true" : "false") + "}";
       serve("/" + name + "/files/" + file.path, file.content);
     }
     serve("/" + name + ".json", R"({"manifest_version":1,"channel":")" + channel +
@@ -74,15 +74,20 @@ class InstallTest : public testing::Test {
 
   std::expected<void, LauncherError> install(const std::vector<std::string>& urls, const std::string& root) {
     return install_patches(
-        urls, root, [this](PatchProgress progress) { reports_.push_back(std::move(progress)); }, server_->options);
+        urls, root, [this](PatchProgress progress) { reports_.push_back(std::move(progress)); },
+        server_->options);
   }
-  std::expected<void, LauncherError> install(const std::vector<std::string>& urls) { return install(urls, root_); }
+  std::expected<void, LauncherError> install(const std::vector<std::string>& urls) {
+    return install(urls, root_);
+  }
 
   void put(const std::string& rel, std::string_view content) {
     fs::create_directories((dir_.path() / rel).parent_path());
     test::write_file(dir_.path() / rel, content);
   }
-  [[nodiscard]] std::string content(const std::string& rel) const { return test::read_file(dir_.path() / rel); }
+  [[nodiscard]] std::string content(const std::string& rel) const {
+    return test::read_file(dir_.path() / rel);
+  }
   [[nodiscard]] bool present(const std::string& rel) const { return fs::exists(dir_.path() / rel); }
 
   static std::vector<PatchProgress> concat(std::initializer_list<std::vector<PatchProgress>> parts) {
@@ -109,7 +114,8 @@ TEST_F(InstallTest, AMissingFolderGetsEveryFileAndNoDeletion) {
   File a{"a.txt", "alpha"}, b{"data/global/b.mpq", "beta"}, old{"old.dll", "x", true};
   root_ += "/new/Diablo II";
   ASSERT_TRUE(install({publish("base", "Base", {a, b, old})}));
-  EXPECT_EQ(reports_, concat({{report("Base", {2, 0})}, downloaded("Base", a), downloaded("Base", b), {done("Base")}}));
+  EXPECT_EQ(reports_,
+            concat({{report("Base", {2, 0})}, downloaded("Base", a), downloaded("Base", b), {done("Base")}}));
   EXPECT_EQ(content("new/Diablo II/data/global/b.mpq"), "beta");
 }
 
@@ -119,8 +125,8 @@ TEST_F(InstallTest, AFailedFetchEndsTheInstallBeforeAnythingChanges) {
   auto missing = url("/absent.json");
   auto result = install({first, missing});
   ASSERT_FALSE(result);
-  EXPECT_EQ(to_string(result.error()), "patch error: http error fetching " + missing + ": " + missing +
-                                           ": status code 404");
+  EXPECT_EQ(to_string(result.error()),
+            "patch error: http error fetching " + missing + ": " + missing + ": status code 404");
   EXPECT_TRUE(reports_.empty());
   EXPECT_FALSE(present("a.txt"));
   EXPECT_EQ(requests("/base/files/a.txt"), 0);
@@ -141,22 +147,29 @@ TEST_F(InstallTest, ADeletionIsPlannedOncePerPathText) {
   auto first = publish("one", "One", {x, x, {"a/b", "", true}, {"/a/b", "", true}});
   auto second = publish("two", "Two", {x});  // only an already planned deletion: no run
   ASSERT_TRUE(install({first, second}));
-  EXPECT_EQ(reports_, (std::vector<PatchProgress>{report("One", {0, 3}), deleted("One", "x.dll"),
-                                                  deleted("One", "a/b"), deleted("One", "/a/b"), done("One")}));
+  EXPECT_EQ(reports_,
+            (std::vector<PatchProgress>{report("One", {0, 3}), deleted("One", "x.dll"), deleted("One", "a/b"),
+                                        deleted("One", "/a/b"), done("One")}));
   EXPECT_FALSE(present("x.dll"));
   EXPECT_FALSE(present("a/b"));
 }
 
 TEST_F(InstallTest, ChannelsApplyInOrderEachInItsOwnRun) {
   File one{"shared.txt", "from one"}, two{"shared.txt", "from two"}, gone{"gone.txt", "new"};
-  File gone_deprecated{"gone.txt", "", true}, never{"never.txt", "kept"}, never_deprecated{"never.txt", "", true};
+  File gone_deprecated{"gone.txt", "", true}, never{"never.txt", "kept"},
+      never_deprecated{"never.txt", "", true};
   put("gone.txt", "present when compared");
   auto first = publish("one", "Same", {one, gone, never});
   auto second = publish("two", "Same", {two, gone_deprecated, never_deprecated});
   ASSERT_TRUE(install({first, second}));
-  EXPECT_EQ(reports_, concat({{report("Same", {3, 0})}, downloaded("Same", one), downloaded("Same", gone),
-                              downloaded("Same", never), {done("Same")}, {report("Same", {1, 1})},
-                              downloaded("Same", two), {deleted("Same", "gone.txt"), done("Same")}}));
+  EXPECT_EQ(reports_, concat({{report("Same", {3, 0})},
+                              downloaded("Same", one),
+                              downloaded("Same", gone),
+                              downloaded("Same", never),
+                              {done("Same")},
+                              {report("Same", {1, 1})},
+                              downloaded("Same", two),
+                              {deleted("Same", "gone.txt"), done("Same")}}));
   EXPECT_EQ(content("shared.txt"), "from two") << "the last channel's download stays";
   EXPECT_FALSE(present("gone.txt")) << "downloaded, then deleted by the later channel";
   EXPECT_EQ(content("never.txt"), "kept") << "absent when compared, so the later deletion was not planned";
@@ -168,8 +181,9 @@ TEST_F(InstallTest, ASecondInstallFinishesWhatAFailedOneLeft) {
   serve("/base/files/b.txt", "corrupted");
   auto failed = install({url});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(to_string(failed.error()), "patch error: hash mismatch for b.txt: manifest says " + sha256("beta") +
-                                           ", downloaded file hashes to " + sha256("corrupted"));
+  EXPECT_EQ(to_string(failed.error()), "patch error: hash mismatch for b.txt: manifest says " +
+                                           sha256("beta") + ", downloaded file hashes to " +
+                                           sha256("corrupted"));
   EXPECT_EQ(reports_.back(), (PatchProgress{"Base", {PatchEvent::Download{"b.txt", 9, 4}}})) << "no Done";
 
   serve("/base/files/b.txt", "beta");
@@ -198,8 +212,8 @@ TEST_F(InstallTest, ASecondInstallOnTheSameFolderWaitsAndFindsNothingToDo) {
   auto same_folder = root_ + "/./";
   std::vector<PatchProgress> second_reports;
   auto second = install_patches(
-      std::vector{url}, same_folder, [&](PatchProgress progress) { second_reports.push_back(std::move(progress)); },
-      server_->options);
+      std::vector{url}, same_folder,
+      [&](PatchProgress progress) { second_reports.push_back(std::move(progress)); }, server_->options);
   first.join();
   ASSERT_TRUE(first_result);
   ASSERT_TRUE(second);

@@ -26,13 +26,14 @@ TEST(LaunchLog, TimestampCountsWholeSecondsSince1970) {
 
 TEST(LaunchLog, LineHoldsEveryFieldUnescaped) {
   std::vector<std::string> flags{"-w", "-skiptobnet"};
-  std::vector<std::string> args{"-3dfx", "-w", "-skiptobnet", "--realm", "203.0.113.5", "--loaddll",
-                                "D:\\D2\\tallis.dll", "--loaddll", "D:\\D2\\BH.dll", "--tallis",
-                                "--bypass-checkrev", "-skiptobnet"};
-  EXPECT_EQ(launch_log_line("1700000000", {"g1", "D:\\D2", "203.0.113.5", "203.0.113.5", flags, args}),
-            "1700000000 | game=g1 loc=D:\\D2 realm=203.0.113.5 resolved=203.0.113.5 flags=[-w -skiptobnet] "
-            "args=[-3dfx -w -skiptobnet --realm 203.0.113.5 --loaddll D:\\D2\\tallis.dll --loaddll D:\\D2\\BH.dll "
-            "--tallis --bypass-checkrev -skiptobnet] cwd=D:\\D2\n");
+  std::vector<std::string> args{"-3dfx",          "-w",        "-skiptobnet",        "--realm",
+                                "203.0.113.5",    "--loaddll", "D:\\D2\\tallis.dll", "--loaddll",
+                                "D:\\D2\\BH.dll", "--tallis",  "--bypass-checkrev",  "-skiptobnet"};
+  EXPECT_EQ(
+      launch_log_line("1700000000", {"g1", "D:\\D2", "203.0.113.5", "203.0.113.5", flags, args}),
+      "1700000000 | game=g1 loc=D:\\D2 realm=203.0.113.5 resolved=203.0.113.5 flags=[-w -skiptobnet] "
+      "args=[-3dfx -w -skiptobnet --realm 203.0.113.5 --loaddll D:\\D2\\tallis.dll --loaddll D:\\D2\\BH.dll "
+      "--tallis --bypass-checkrev -skiptobnet] cwd=D:\\D2\n");
   std::vector<std::string> none;
   std::vector<std::string> odd{"a]", "", "b\nc"};
   EXPECT_EQ(launch_log_line("?", {"", "C:\\x y", "r", "::1", none, odd}),

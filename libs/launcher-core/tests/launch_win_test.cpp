@@ -55,7 +55,8 @@ class WinLaunchTest : public test::LaunchTest {
   }
   // The games leave their marks once they run, which may be after their processes were found.
   [[nodiscard]] int marks_within_seconds(int expected, int seconds) const {
-    for (int i = 0; i < seconds * 20 && marks() < expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < seconds * 20 && marks() < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return marks();
   }
   [[nodiscard]] int marks() const {
@@ -92,8 +93,9 @@ TEST_F(WinLaunchTest, PointsTheGameAtTheRealmAndLogsTheLine) {
   EXPECT_LE(std::stoll(match[1]), seconds + 5);
   const std::string& l = location_;
   EXPECT_EQ(match[2], "game=g1 loc=" + l + " realm=203.0.113.5 resolved=203.0.113.5 flags=[-w -skiptobnet] " +
-                          "args=[-3dfx -w -skiptobnet --realm 203.0.113.5 --loaddll " + l + "\\tallis.dll --loaddll " +
-                          l + "\\BH.dll --tallis --bypass-checkrev -skiptobnet] cwd=" + l);
+                          "args=[-3dfx -w -skiptobnet --realm 203.0.113.5 --loaddll " + l +
+                          "\\tallis.dll --loaddll " + l +
+                          "\\BH.dll --tallis --bypass-checkrev -skiptobnet] cwd=" + l);
 }
 
 TEST_F(WinLaunchTest, TheSafeLaunchLogsItsOwnArguments) {
@@ -101,9 +103,9 @@ TEST_F(WinLaunchTest, TheSafeLaunchLogsItsOwnArguments) {
   ASSERT_TRUE(launch_game_safe(store_, "g1", "203.0.113.5"));
   const std::string& l = location_;
   EXPECT_THAT(log_text(), testing::EndsWith(" | game=g1 loc=" + l +
-                                              " realm=203.0.113.5 resolved=203.0.113.5 flags=[-w -skiptobnet] "
-                                              "args=[-w -skiptobnet --realm 203.0.113.5 --loaddll " +
-                                              l + "\\tallis.dll --tallis --bypass-checkrev] cwd=" + l + "\n"));
+                                            " realm=203.0.113.5 resolved=203.0.113.5 flags=[-w -skiptobnet] "
+                                            "args=[-w -skiptobnet --realm 203.0.113.5 --loaddll " +
+                                            l + "\\tallis.dll --tallis --bypass-checkrev] cwd=" + l + "\n"));
 }
 
 TEST_F(WinLaunchTest, NoInstancesStillWritesRegistryLayerAndLog) {

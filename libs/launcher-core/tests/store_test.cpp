@@ -99,8 +99,8 @@ TEST_F(StoreTest, SettingsAreSavedEvenWhenUnchanged) {
 }
 
 TEST_F(StoreTest, EveryOperationOnAMissingFileFailsAndCreatesNothing) {
-  std::string expected = "config store error: io error at " + file_.string() + ": " + base::system_message(2) +
-                         " (os error 2)";
+  std::string expected =
+      "config store error: io error at " + file_.string() + ": " + base::system_message(2) + " (os error 2)";
   auto text = [](const auto& result) { return result ? "ok" : to_string(result.error()); };
   EXPECT_EQ(text(list_games(store_)), expected);
   EXPECT_EQ(text(get_launch_delay(store_)), expected);
@@ -117,7 +117,8 @@ TEST_F(StoreTest, AParseFailureNestsItsTexts) {
   write_config("{");
   auto games = list_games(store_);
   ASSERT_FALSE(games);
-  EXPECT_EQ(to_string(games.error()), "config store error: config json error: EOF while parsing an object at line 1 column 1");
+  EXPECT_EQ(to_string(games.error()),
+            "config store error: config json error: EOF while parsing an object at line 1 column 1");
 }
 
 TEST_F(StoreTest, AFailedSaveReportsTheFileAndKeepsThePreviousOne) {
@@ -145,7 +146,8 @@ TEST_F(StoreTest, ASuccessfulSaveLeavesExactlyTheNewText) {
   config.games = {game("a", "C:\\D2")};
   ASSERT_TRUE(save_config(store_, config));
   EXPECT_EQ(file_text(), config_text(config));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no temporary file stays";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
+      << "no temporary file stays";
 }
 
 TEST_F(StoreTest, ConcurrentSavesNeverLeaveATornFile) {

@@ -13,7 +13,9 @@ void set_env(const char* name, const char* value);
 // Sets a variable for its lifetime and then restores what was there.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name), saved_(base::env_var(name)) { set_env(name, value); }
+  ScopedEnv(const char* name, const char* value) : name_(name), saved_(base::env_var(name)) {
+    set_env(name, value);
+  }
   ~ScopedEnv() { set_env(name_, saved_ ? saved_->c_str() : nullptr); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -5,8 +5,10 @@
 namespace launcher_core::test {
 
 void set_env(const char* name, const char* value) {
-  if (value) ::setenv(name, value, 1);
-  else ::unsetenv(name);
+  if (value)
+    ::setenv(name, value, 1);
+  else
+    ::unsetenv(name);
 }
 
 }  // namespace launcher_core::test

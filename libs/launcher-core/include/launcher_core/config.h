@@ -33,8 +33,8 @@ struct Game {
   static constexpr auto json_record() {
     return json::record("Game", json::required("id", &Game::id), json::required("location", &Game::location),
                         json::field("instances", &Game::instances),
-                        json::field("override_bh_cfg", &Game::override_bh_cfg), json::field("flags", &Game::flags),
-                        json::field("hd_version", &Game::hd_version),
+                        json::field("override_bh_cfg", &Game::override_bh_cfg),
+                        json::field("flags", &Game::flags), json::field("hd_version", &Game::hd_version),
                         json::field("maphack_version", &Game::maphack_version),
                         json::field("windowed", &Game::windowed), json::field("maphack", &Game::maphack));
   }

@@ -249,8 +249,8 @@ void Shell::invoke(std::string_view call_text, PendingReply pending) {
   replies.emplace(call, std::move(pending));
   auto parsed = json::parse(call_text);
   const json::Value* name = parsed ? parsed->find("cmd") : nullptr;
-  auto command = name ? json::as_string(*name) : std::expected<std::string, json::ValueError>();
-  if (!name || !command) {
+  auto command = name ? json::as_string(*name) : std::unexpected(json::ValueError{});
+  if (!command) {  // only a page bypassing bridge.js sends this
     page->reply(call, false, json::write(std::string_view("malformed command call")));
     return;
   }

@@ -180,7 +180,7 @@ std::size_t CurlBody::on_data(char* data, std::size_t, std::size_t size, void* s
     return CURL_WRITEFUNC_PAUSE;
   }
   std::size_t taken = std::min(room, size);
-  std::memcpy(self.target_.data() + self.filled_, data, taken);
+  if (taken > 0) std::memcpy(self.target_.data() + self.filled_, data, taken);
   self.filled_ += taken;
   if (taken < size) {
     self.pending_.erase(0, self.pending_at_);

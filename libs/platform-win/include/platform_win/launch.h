@@ -2,7 +2,8 @@
 // Starting game instances through the Windows shell and finding the processes they became.
 // Blocking: each start searches the process list for up to ~2 s (40 snapshots, 50 ms apart).
 // Every identified instance gets a detached watcher thread that hides its "ConsoleWindowClass"
-// windows for ~5 s. Call from one thread at a time per launch; nothing is kept between calls.
+// windows for ~5 s. Nothing is kept between calls. Any thread may call, but two launches running
+// at once in one process can each find the other's instances, as both are this process's children.
 // Off Windows `launch_instances` and `spawn_game` start nothing and report `Unsupported`.
 
 #include <chrono>

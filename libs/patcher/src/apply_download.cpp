@@ -1,0 +1,116 @@
+#include <vector>
+
+#include "base/file.h"
+#include "base/fs.h"
+#include "file_ops.h"
+#include "path_text.h"
+#include "patcher/apply.h"
+#include "patcher/sha256.h"
+
+namespace patcher {
+namespace {
+
+constexpr std::size_t piece_size = 64 * 1024;
+
+std::unexpected<PatchError> io_error(std::filesystem::path path, base::IoError source) {
+  return std::unexpected(PatchError{PatchError::Io{std::move(path), std::move(source)}});
+}
+
+// Streams the body into `tmp`, feeding the digest with exactly the bytes written.
+std::expected<void, PatchError> write_body(http::Response& response, const std::filesystem::path& tmp,
+                                           const DiffEntry::Download& entry, Sha256& digest,
+                                           const std::function<void(std::uint64_t)>& on_piece) {
+  auto file = base::File::open(tmp, base::OpenMode::Write);
+  if (!file) return io_error(tmp, file.error());
+  std::vector<char> buffer(piece_size);
+  std::uint64_t bytes_done = 0;
+  for (;;) {
+    auto n = response.read(buffer);
+    if (!n) return io_error(tmp, n.error());
+    if (*n == 0) break;
+    auto piece = std::span<const char>(buffer).first(*n);
+    if (auto written = file->write_all(piece); !written) return io_error(tmp, written.error());
+    if (!entry.ignore_hash) digest.update(piece);
+    bytes_done += *n;
+    on_piece(bytes_done);
+  }
+  if (auto closed = file->close(); !closed) return io_error(tmp, closed.error());
+  return {};
+}
+
+}  // namespace
+
+std::string download_url(std::string_view base_url, std::string_view path) {
+  while (base_url.ends_with('/')) base_url.remove_suffix(1);
+  while (path.starts_with('/')) path.remove_prefix(1);
+  std::string url(base_url);
+  url += '/';
+  url += path;
+  return url;
+}
+
+std::filesystem::path temp_path(const std::filesystem::path& local) {
+  using Native = std::filesystem::path::string_type;
+  const Native name = local.filename().native();
+  std::size_t dot = name.rfind('.');
+  Native stem = name;
+  Native extension;
+  if (dot != Native::npos && dot != 0) {
+    stem = name.substr(0, dot);
+    extension = name.substr(dot + 1);
+    if (!detail::is_valid_text(extension)) extension.clear();
+  }
+  Native temp_name = stem;
+  temp_name += '.';
+  temp_name += extension;
+  temp_name += detail::to_path(".tmp").native();
+  return local.parent_path() / temp_name;
+}
+
+std::expected<void, PatchError> apply_download(std::string_view base_url, const DiffEntry::Download& entry,
+                                               std::string_view install_root, std::string_view channel,
+                                               const ProgressCallback& on_progress, const http::Options& options) {
+  const std::string file_url = download_url(base_url, entry.path);
+  auto local = local_path(install_root, entry.path);
+  if (!local) return io_error(detail::to_path(entry.path), local.error());
+  const std::filesystem::path tmp = temp_path(*local);
+  auto report = [&](PatchEvent event) { on_progress(PatchProgress{std::string(channel), std::move(event)}); };
+
+  if (auto parent = local->parent_path(); !parent.empty()) {
+    if (auto made = base::create_dir_all(parent); !made) return io_error(parent, made.error());
+  }
+  report({PatchEvent::DownloadStart{entry.path, entry.size}});
+  auto response = http::get(file_url, options);
+  if (!response) return std::unexpected(PatchError{PatchError::Http{file_url, response.error()}});
+
+  Sha256 digest;
+  auto written = write_body(*response, tmp, entry, digest, [&](std::uint64_t bytes_done) {
+    report({PatchEvent::Download{entry.path, bytes_done, entry.size}});
+  });
+  if (!written) return written;
+  if (!entry.ignore_hash) {
+    std::string actual = digest.finish_hex();
+    if (actual != entry.hash) {
+      std::error_code ignored;
+      std::filesystem::remove(tmp, ignored);
+      return std::unexpected(PatchError{PatchError::HashMismatch{entry.path, entry.hash, std::move(actual)}});
+    }
+  }
+  if (detail::is_present(*local)) detail::clear_readonly(*local);
+  if (auto replaced = detail::replace_file(tmp, *local); !replaced) return io_error(*local, replaced.error());
+  report({PatchEvent::Verify{entry.path}});
+  return {};
+}
+
+std::expected<void, PatchError> apply_delete(const DiffEntry::Delete& entry, std::string_view install_root,
+                                             std::string_view channel, const ProgressCallback& on_progress) {
+  auto local = local_path(install_root, entry.path);
+  if (!local) return io_error(detail::to_path(entry.path), local.error());
+  if (detail::is_present(*local)) {
+    if (auto deleted = detail::delete_file(*local); !deleted) return io_error(*local, deleted.error());
+  }
+  on_progress(PatchProgress{std::string(channel), PatchEvent{PatchEvent::Delete{entry.path}}});
+  return {};
+}
+
+}  // namespace patcher

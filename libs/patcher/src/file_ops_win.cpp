@@ -1,0 +1,105 @@
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "file_ops.h"
+
+namespace patcher::detail {
+namespace {
+
+// mingw-w64 hides these behind a test of _WIN32_WINNT against an NTDDI value; they are the
+// Windows 10 1607 classes of SetFileInformationByHandle.
+constexpr auto disposition_info_ex = FILE_INFO_BY_HANDLE_CLASS(21);  // FileDispositionInfoEx
+constexpr auto rename_info_ex = FILE_INFO_BY_HANDLE_CLASS(22);       // FileRenameInfoEx
+
+struct Handle {
+  HANDLE value;
+  explicit Handle(HANDLE h) : value(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (value != INVALID_HANDLE_VALUE) ::CloseHandle(value);
+  }
+  explicit operator bool() const { return value != INVALID_HANDLE_VALUE; }
+};
+
+// Opened for deletion only; without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened at all.
+Handle open_for_delete(const std::filesystem::path& path) {
+  return Handle(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// Renames the open file over `to` with POSIX semantics, which Windows allows where MoveFileExW is
+// refused (a target that is open without delete sharing, among others).
+DWORD rename_posix(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Handle file = open_for_delete(from);
+  if (!file) return ::GetLastError();
+  std::wstring target = std::filesystem::absolute(to).native();
+  std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = DWORD(name_bytes);
+  std::memcpy(info->FileName, target.data(), name_bytes);
+  if (!::SetFileInformationByHandle(file.value, rename_info_ex, info, DWORD(buffer.size()))) return ::GetLastError();
+  return ERROR_SUCCESS;
+}
+
+bool is_non_empty_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) && !std::filesystem::is_empty(path, ec) && !ec;
+}
+
+// Where the volume or the system cannot delete with POSIX semantics (FAT volumes, Wine), the same
+// end is reached by taking the read-only attribute off first; it is put back if that fails too.
+bool delete_without_readonly(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+      !::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+    return false;
+  if (::DeleteFileW(path.c_str())) return true;
+  ::SetFileAttributesW(path.c_str(), attributes);
+  return false;
+}
+
+DWORD delete_posix(const std::filesystem::path& path) {
+  Handle file = open_for_delete(path);
+  if (!file) return ::GetLastError();
+  FILE_DISPOSITION_INFO_EX info{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
+                                FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE};
+  if (!::SetFileInformationByHandle(file.value, disposition_info_ex, &info, sizeof info)) return ::GetLastError();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void clear_readonly(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) (void)::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+std::expected<void, base::IoError> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  DWORD first = ::GetLastError();
+  if (first == ERROR_ACCESS_DENIED) {
+    if (rename_posix(from, to) == ERROR_SUCCESS) return {};
+    if (is_non_empty_folder(to)) return std::unexpected(base::IoError::from_os(ERROR_DIR_NOT_EMPTY));
+  }
+  return std::unexpected(base::IoError::from_os(int(first)));
+}
+
+std::expected<void, base::IoError> delete_file(const std::filesystem::path& path) {
+  if (::DeleteFileW(path.c_str())) return {};
+  DWORD first = ::GetLastError();
+  if (first == ERROR_ACCESS_DENIED) {
+    DWORD second = delete_posix(path);
+    if (second == ERROR_SUCCESS) return {};
+    bool unsupported = second == ERROR_INVALID_PARAMETER || second == ERROR_NOT_SUPPORTED || second == ERROR_INVALID_FUNCTION;
+    if (unsupported && delete_without_readonly(path)) return {};
+  }
+  return std::unexpected(base::IoError::from_os(int(first)));
+}
+
+}  // namespace patcher::detail

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "patcher/apply.h"
+#include "patcher/sha256.h"
+#include "http_testing/raw_server.h"
+#include "support.h"
+
+namespace patcher {
+namespace {
+
+using testing::TempDir;
+
+std::string digest_of(std::string_view data) {
+  Sha256 digest;
+  digest.update(data);
+  return digest.finish_hex();
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const std::string big_body(200'000, 'b');
+
+// Serves the channel's files under /core; `dropped` declares 1000 bytes, sends 100 and closes.
+void serve_files(http_testing::Server& server) {
+  auto body = [&server](std::string path, std::string content) {
+    server.handle(path, [content](const http_testing::Request&) { return http_testing::Reply(200, content); });
+  };
+  body("/core/data/big.mpq", big_body);
+  body("/core/empty", "");
+  for (auto path : {"/core/abc", "/core/data/abc", "/core/folder", "/core/my file \xC3\xB1.txt"}) body(path, "abc");
+}
+
+// An install folder, the server and the reports of one operation.
+class InstallSteps : public ::testing::Test {
+ protected:
+  TempDir dir;
+  TempDir certificates;
+  std::optional<testing::TestServer> test;
+  std::vector<PatchProgress> reports;
+
+  void SetUp() override {
+    auto started = testing::start_server(certificates.path());
+    ASSERT_TRUE(started) << started.error();
+    serve_files(started->server);
+    test.emplace(std::move(*started));
+  }
+  std::string url(std::string_view path) const { return test->server.url(path); }
+
+  std::string root() const { return dir.text() + "/game"; }
+  std::filesystem::path local(std::string_view rel) const { return dir / ("game/" + std::string(rel)); }
+
+  std::expected<void, PatchError> download(DiffEntry::Download entry, std::string base = "") {
+    if (base.empty()) base = url("/core");
+    return apply_download(base, entry, root(), "core", [this](PatchProgress p) { reports.push_back(std::move(p)); },
+                          test->options);
+  }
+  std::expected<void, PatchError> remove(std::string path) {
+    return apply_delete({std::move(path)}, root(), "core", [this](PatchProgress p) { reports.push_back(std::move(p)); });
+  }
+
+  std::vector<PatchEvent> events() const {
+    std::vector<PatchEvent> out;
+    for (const auto& report : reports) {
+      EXPECT_EQ(report.channel, "core");
+      out.push_back(report.event);
+    }
+    return out;
+  }
+  // DownloadStart, Downloads of at most 64 KiB each adding up to `body`, Verify.
+  void expect_download_reports(const std::string& file, std::uint64_t total, std::uint64_t body) {
+    auto all = events();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all.front(), (PatchEvent{PatchEvent::DownloadStart{file, total}}));
+    EXPECT_EQ(all.back(), (PatchEvent{PatchEvent::Verify{file}}));
+    std::uint64_t done = 0;
+    for (std::size_t i = 1; i + 1 < all.size(); ++i) {
+      auto* piece = std::get_if<PatchEvent::Download>(&all[i].value);
+      ASSERT_NE(piece, nullptr) << i;
+      EXPECT_EQ(piece->file, file);
+      EXPECT_EQ(piece->bytes_total, total);
+      EXPECT_GT(piece->bytes_done, done);
+      EXPECT_LE(piece->bytes_done - done, 64u * 1024);
+      done = piece->bytes_done;
+    }
+    EXPECT_EQ(done, body);
+  }
+};
+
+TEST_F(InstallSteps, PutsTheVerifiedFileInPlace) {
+  struct Case {
+    const char* name;
+    DiffEntry::Download entry;
+    std::string base;
+    std::string local;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"pieces", {"data/big.mpq", digest_of(big_body), big_body.size()}, "", "data/big.mpq", big_body},
+      {"empty body", {"empty", digest_of("")}, "", "empty", ""},
+      {"longer than declared", {"abc", digest_of("abc"), 1}, "", "abc", "abc"},
+      {"shorter than declared", {"abc", digest_of("abc"), 100}, "", "abc", "abc"},
+      {"declared size 0", {"abc", digest_of("abc"), 0}, "", "abc", "abc"},
+      {"ignore_hash", {"abc", "not a digest", 3, true}, "", "abc", "abc"},
+      {"slashes meet once", {"//abc", digest_of("abc"), 3}, url("/core//"), "abc", "abc"},
+      {"escaped address", {"my file \xC3\xB1.txt", digest_of("abc"), 3}, "", "my file \xC3\xB1.txt", "abc"},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    auto done = download(c.entry, c.base);
+    ASSERT_TRUE(done) << c.name << ": " << to_string(done.error());
+    expect_download_reports(c.entry.path, c.entry.size, c.content.size());
+    EXPECT_EQ(dir.read("game/" + c.local), c.content) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(temp_path(local(c.local)))) << c.name;
+  }
+}
+
+TEST_F(InstallSteps, ReplacesReadOnlyTargetsAndLeftoverTemporaryFiles) {
+  dir.write("game/abc", "old");
+  testing::set_readonly(local("abc"), true);
+  std::filesystem::path leftover = temp_path(local("abc"));
+  std::ofstream(leftover, std::ios::binary) << std::string(100'000, 'z');
+  ASSERT_TRUE(download({"abc", digest_of("abc"), 3}));
+  EXPECT_EQ(dir.read("game/abc"), "abc");
+  EXPECT_FALSE(testing::is_readonly(local("abc")));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+TEST_F(InstallSteps, FailuresLeaveTheTargetAlone) {
+  dir.write("game/abc", "old");
+  dir.write("game/folder/inside", "x");
+  struct Case {
+    const char* name;
+    DiffEntry::Download entry;
+    std::string error;              // the exact text, where the system's wording is not involved
+    std::filesystem::path io_at;    // the path an Io error carries
+    std::vector<PatchEvent> reports;  // those before the failure, where exact
+    std::string temp_left;          // the temporary file's content afterwards; "-" when absent
+    std::optional<int> windows_code = {};  // the system error code an Io error carries on Windows
+  };
+  const std::string abc = digest_of("abc");
+  const std::string core = url("/core");
+  const Case cases[] = {
+      {"upper-case hash", {"abc", upper(abc), 3},
+       "hash mismatch for abc: manifest says " + upper(abc) + ", downloaded file hashes to " + abc, {}, {}, "-"},
+      {"missing file", {"nothing", abc, 3},
+       "http error fetching " + core + "/nothing: " + core + "/nothing: status code 404", {},
+       {PatchEvent{PatchEvent::DownloadStart{"nothing", 3}}}, "-"},
+      {"non-empty folder as target", {"folder", abc, 3}, "", local("folder"), {}, "abc", 145},  // ERROR_DIR_NOT_EMPTY
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    auto done = download(c.entry);
+    ASSERT_FALSE(done) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(to_string(done.error()), c.error) << c.name;
+    }
+    if (!c.io_at.empty()) {
+      auto* io = std::get_if<PatchError::Io>(&done.error().value);
+      ASSERT_NE(io, nullptr) << c.name;
+      EXPECT_EQ(io->path, c.io_at) << c.name;
+      EXPECT_TRUE(to_string(done.error()).starts_with("io error at " + testing::utf8(io->path) + ": ")) << c.name;
+      if (testing::on_windows && c.windows_code) {
+        EXPECT_EQ(io->source.code, c.windows_code) << c.name;
+      }
+    }
+    if (!c.reports.empty()) {
+      EXPECT_EQ(events(), c.reports) << c.name;
+    }
+    EXPECT_FALSE(std::holds_alternative<PatchEvent::Verify>(events().back().value)) << c.name;
+    auto tmp = temp_path(local(c.entry.path));
+    if (c.temp_left == "-") {
+      EXPECT_FALSE(std::filesystem::exists(tmp)) << c.name;
+    } else {
+      EXPECT_EQ(dir.read("game/" + testing::utf8(tmp.filename())), c.temp_left) << c.name;
+    }
+  }
+  EXPECT_EQ(dir.read("game/abc"), "old");
+  EXPECT_EQ(dir.read("game/folder/inside"), "x");
+}
+
+TEST_F(InstallSteps, ConnectionDroppedMidBodyKeepsThePartialFile) {
+  dir.write("game/dropped", "old");
+  auto raw = http_testing::RawServer::start([](std::string_view) {
+    return http_testing::RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'x')};
+  });
+  ASSERT_TRUE(raw) << raw.error();
+  auto done = apply_download(raw->url("/core"), {"dropped", "h", 1000}, root(), "core", [](PatchProgress) {});
+  ASSERT_FALSE(done);
+  auto* io = std::get_if<PatchError::Io>(&done.error().value);
+  ASSERT_NE(io, nullptr) << to_string(done.error());
+  EXPECT_EQ(io->path, temp_path(local("dropped")));
+  EXPECT_EQ(dir.read("game/dropped..tmp"), std::string(100, 'x'));
+  EXPECT_EQ(dir.read("game/dropped"), "old");
+}
+
+TEST_F(InstallSteps, CreatesTheMissingInstallFolder) {
+  auto deep = dir.text() + "/not/yet/there";
+  auto done =
+      apply_download(url("/core"), {"data/abc", digest_of("abc"), 3}, deep, "core", [](PatchProgress) {}, test->options);
+  ASSERT_TRUE(done) << to_string(done.error());
+  EXPECT_EQ(dir.read("not/yet/there/data/abc"), "abc");
+}
+
+TEST_F(InstallSteps, HeldTargetFailsAtTheLocalPath) {
+  if (!testing::on_windows) GTEST_SKIP() << "POSIX renames over files that others hold open";
+  dir.write("game/abc", "old");
+  testing::FileLock lock(local("abc"));
+  auto done = download({"abc", digest_of("abc"), 3});
+  ASSERT_FALSE(done);
+  auto* io = std::get_if<PatchError::Io>(&done.error().value);
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->path, local("abc"));
+}
+
+TEST_F(InstallSteps, DeletesFilesOnly) {
+  dir.write("game/old.dll", "x");
+  dir.write("game/readonly.dll", "x");
+  testing::set_readonly(local("readonly.dll"), true);
+  std::filesystem::create_directories(local("folder"));
+  for (std::string path : {"old.dll", "readonly.dll", "absent.dll", "/data\\absent"}) {
+    reports.clear();
+    auto done = remove(path);
+    ASSERT_TRUE(done) << path << ": " << to_string(done.error());
+    EXPECT_EQ(events(), (std::vector<PatchEvent>{{PatchEvent::Delete{path}}}));
+    EXPECT_FALSE(std::filesystem::exists(local(path)));
+  }
+  reports.clear();
+  auto folder = remove("folder");
+  ASSERT_FALSE(folder);
+  auto* io = std::get_if<PatchError::Io>(&folder.error().value);
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->path, local("folder"));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(local("folder")));
+}
+
+}  // namespace
+}  // namespace patcher

@@ -2,10 +2,20 @@
 // Texts shared by the reader's messages, describe() and the writer.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace json::detail {
+
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Messages are built by appending: GCC 12 warns falsely (-Wrestrict) on `"..." + std::string`.
+inline std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
 
 // Shortest text that reads back to `d`, with ".0" added when it has no '.', 'e' or 'E'.
 [[nodiscard]] std::string double_text(double d);

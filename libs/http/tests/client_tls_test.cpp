@@ -24,6 +24,7 @@ class TlsTest : public testing::Test {
     delete certificates_;
     delete dir_;
   }
+  void SetUp() override { ASSERT_NE(certificates_, nullptr) << "no test certificates"; }
   http::Options trusting() const { return {.extra_ca_pem = certificates_->ca_pem}; }
 
   static inline http_testing::TempDir* dir_ = nullptr;

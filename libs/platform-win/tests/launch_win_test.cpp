@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform_win/launch.h"
 #include "stub_processes_win.h"
@@ -26,10 +27,14 @@ class Launch : public testing::Test {
     // Also those not identified, such as the Game.exe that starter.exe starts.
     for (const auto& p : stub::processes())
       if (p.name == L"Game.exe" || p.name == L"starter.exe") stub::end_process(p.pid);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   std::expected<ProcessId, PlatformError> spawn(const Args& args, std::span<const ProcessId> known = {}) {
     return platform_win::spawn_game(stub::game(), args, stub::game().parent_path(), known);
   }
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("vexmoor-launch-" + std::to_string(::GetCurrentProcessId()));
 };
 
 ULONGLONG creation_time(ProcessId pid) {
@@ -115,6 +120,24 @@ TEST_F(Launch, AMissingExecutableFailsWithTheSystemsText) {
   auto ids = platform_win::launch_instances(missing, sleep_args, stub::test_dir(), 3, 1s);
   ASSERT_FALSE(ids.has_value());
   EXPECT_EQ(ids.error(), id.error());
+}
+
+TEST_F(Launch, AFailedStartEndsTheLaunchAndTheEarlierInstancesRun) {
+  namespace fs = std::filesystem;
+  const fs::path& dir = dir_;
+  fs::create_directories(dir);
+  fs::copy_file(stub::game(), dir / "Game.exe", fs::copy_options::overwrite_existing);
+  // Gone before the second start; a running program's file may be renamed.
+  std::jthread remover([&] {
+    stub::wait_until([] { return std::ranges::any_of(stub::processes(), [](auto& p) { return p.name == L"Game.exe"; }); }, 5s);
+    fs::rename(dir / "Game.exe", dir / "moved.exe");
+  });
+  auto ids = platform_win::launch_instances(dir / "Game.exe", sleep_args, dir, 3, 1s);
+  remover.join();
+  ASSERT_FALSE(ids.has_value());
+  EXPECT_EQ(ids.error().kind, PlatformError::Kind::Spawn);
+  auto games = stub::processes();
+  EXPECT_EQ(std::ranges::count(games, std::wstring(L"Game.exe"), &stub::Entry::name), 1);
 }
 
 // Wine shows no "ConsoleWindowClass" window for a console program, so the stand-in registers

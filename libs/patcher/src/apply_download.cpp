@@ -1,3 +1,4 @@
+#include <optional>
 #include <vector>
 
 #include "base/file.h"
@@ -16,10 +17,10 @@ std::unexpected<PatchError> io_error(std::filesystem::path path, base::IoError s
   return std::unexpected(PatchError{PatchError::Io{std::move(path), std::move(source)}});
 }
 
-// Streams the body into `tmp`, feeding the digest with exactly the bytes written.
+// Streams the body into `tmp` and feeds `digest` (when verifying) with exactly the bytes written,
+// which gives the digest of the closed file without reading it a second time.
 std::expected<void, PatchError> write_body(http::Response& response, const std::filesystem::path& tmp,
-                                           const DiffEntry::Download& entry, Sha256& digest,
-                                           const std::function<void(std::uint64_t)>& on_piece) {
+                                           Sha256* digest, const std::function<void(std::uint64_t)>& on_piece) {
   auto file = base::File::open(tmp, base::OpenMode::Write);
   if (!file) return io_error(tmp, file.error());
   std::vector<char> buffer(piece_size);
@@ -30,7 +31,7 @@ std::expected<void, PatchError> write_body(http::Response& response, const std::
     if (*n == 0) break;
     auto piece = std::span<const char>(buffer).first(*n);
     if (auto written = file->write_all(piece); !written) return io_error(tmp, written.error());
-    if (!entry.ignore_hash) digest.update(piece);
+    if (digest) digest->update(piece);
     bytes_done += *n;
     on_piece(bytes_done);
   }
@@ -83,13 +84,14 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
   auto response = http::get(file_url, options);
   if (!response) return std::unexpected(PatchError{PatchError::Http{file_url, response.error()}});
 
-  Sha256 digest;
-  auto written = write_body(*response, tmp, entry, digest, [&](std::uint64_t bytes_done) {
+  std::optional<Sha256> digest;
+  if (!entry.ignore_hash) digest.emplace();
+  auto written = write_body(*response, tmp, digest ? &*digest : nullptr, [&](std::uint64_t bytes_done) {
     report({PatchEvent::Download{entry.path, bytes_done, entry.size}});
   });
   if (!written) return written;
-  if (!entry.ignore_hash) {
-    std::string actual = digest.finish_hex();
+  if (digest) {
+    std::string actual = digest->finish_hex();
     if (actual != entry.hash) {
       std::error_code ignored;
       std::filesystem::remove(tmp, ignored);

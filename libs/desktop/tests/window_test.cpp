@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "desktop/builder.h"
@@ -34,6 +35,7 @@ struct Outcome {
   int exit_code = -1;
   std::string title;
   std::pair<int, int> size;
+  bool window_left = false;
 };
 
 class WindowTest : public ::testing::Test {
@@ -49,7 +51,7 @@ class WindowTest : public ::testing::Test {
     std::filesystem::remove_all(data_dir_, ignored);
   }
 
-  Outcome open(const std::string& page) {
+  Outcome open(const std::string& page, std::optional<std::string> setup_error = std::nullopt) {
     Outcome result;
     bool setup_done = false;
     desktop::Context context;
@@ -104,6 +106,7 @@ class WindowTest : public ::testing::Test {
     desktop::Builder builder;
     builder.setup([&](desktop::App&) -> std::expected<void, std::string> {
                      setup_done = true;
+                     if (setup_error) return std::unexpected(*setup_error);
                      return {};
                    })
         .invoke_handler(handler)
@@ -121,6 +124,7 @@ class WindowTest : public ::testing::Test {
     });
     result.exit_code = app->run();
     watchdog.request_stop();
+    result.window_left = app->window("main") != nullptr;
     return result;
   }
 
@@ -140,6 +144,13 @@ TEST_F(WindowTest, WindowHasItsTitleAndSizeAndSetupRunsBeforeTheFirstCommand) {
   EXPECT_EQ(run.size, std::make_pair(980, 700));
   EXPECT_TRUE(run.setup_ran_before_first_command);
   EXPECT_TRUE(std::filesystem::exists(data_dir_)) << "WebKit keeps its data where it is told";
+}
+
+TEST_F(WindowTest, AFailingSetupHookEndsWith101BeforeAnyCommand) {
+  Outcome run = open("index.html#first", "failed to open config store: config store error: io error at x: denied");
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_TRUE(run.commands.empty());
+  EXPECT_FALSE(run.window_left);
 }
 
 TEST_F(WindowTest, ReplyTextsSurviveTheRoundTrip) {

@@ -27,24 +27,6 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // Decimal exponent of a number whose double conversion is out of range: at least 0 means it
 // overflowed, below 0 that it underflowed (and reads as zero). Saturates for absurd exponents.
 long long magnitude(std::string_view number) {
@@ -171,7 +153,7 @@ bool Reader::parse_unicode_escape() {
   if (!hex4(first)) return false;
   if (first >= 0xDC00 && first <= 0xDFFF) return fail("lone leading surrogate in hex escape");
   if (first < 0xD800 || first > 0xDBFF) {
-    append_utf8(scratch_, first);
+    base::append_utf8(scratch_, first);
     return true;
   }
   for (char expected : {'\\', 'u'}) {
@@ -181,7 +163,7 @@ bool Reader::parse_unicode_escape() {
   std::uint16_t second = 0;
   if (!hex4(second)) return false;
   if (second < 0xDC00 || second > 0xDFFF) return fail("lone leading surrogate in hex escape");
-  append_utf8(scratch_, 0x10000 + ((char32_t(first) - 0xD800) << 10 | (char32_t(second) - 0xDC00)));
+  base::append_utf8(scratch_, 0x10000 + ((char32_t(first) - 0xD800) << 10 | (char32_t(second) - 0xDC00)));
   return true;
 }
 

@@ -8,6 +8,9 @@ namespace base {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 
+// Appends the UTF-8 form of one code point (at most U+10FFFF, not a surrogate).
+void append_utf8(std::string& out, char32_t c);
+
 // The text with every maximal invalid sequence replaced by one U+FFFD.
 [[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
 

@@ -1,6 +1,8 @@
 #include "launcher_core/install.h"
 
+#include <algorithm>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "folder_lock.h"

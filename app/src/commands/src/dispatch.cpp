@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "args.h"
 #include "folder_commands.h"
+#include "install_paths.h"
 #include "launcher_core/store.h"
 #include "patch_commands.h"
 #include "process_commands.h"
@@ -51,7 +52,7 @@ constexpr std::array kCommands = {
     Command{"get_realm_config", [](Call& c) { serve(c, get_realm_config); }},
     Command{"ping_realm", [](Call& c) { serve(c, ping_realm, Text{"realmIp"}, U16{"realmPort"}); }},
     Command{"default_install_path", [](Call& c) { serve(c, default_install_path_text); }},
-    Command{"detect_installs", [](Call& c) { serve(c, detect_installs_texts); }},
+    Command{"detect_installs", [](Call& c) { serve(c, detect_installs); }},
     Command{"validate_install_location",
             [](Call& c) { serve(c, validate_install_location, Text{"location"}); }},
     Command{"open_folder", [](Call& c) { serve(c, open_folder, Text{"location"}); }},

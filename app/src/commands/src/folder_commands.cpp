@@ -11,8 +11,6 @@ namespace app {
 
 std::string default_install_path_text() { return path_text(default_install_path()); }
 
-std::vector<std::string> detect_installs_texts() { return detect_installs(); }
-
 std::expected<void, std::string> validate_install_location(const std::string& location) {
   auto tested = launcher_core::write_test(text_path(location));
   if (tested) return {};

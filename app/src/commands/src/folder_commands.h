@@ -3,15 +3,11 @@
 
 #include <expected>
 #include <string>
-#include <vector>
 
 namespace app {
 
 // The proposed install folder (see default_install_path in install_paths.h) as text.
 [[nodiscard]] std::string default_install_path_text();
-
-// The installations found (see detect_installs in install_paths.h).
-[[nodiscard]] std::vector<std::string> detect_installs_texts();
 
 // Whether files can be created in `location` (created with its parents on the way); a failure is
 // the player's three-paragraph message ending in "Detalle: {}" with the launcher error's text.

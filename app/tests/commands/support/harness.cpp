@@ -18,57 +18,18 @@ std::string failure_text(const std::optional<Reply>& reply) {
   return json::as_string(*value).value_or("<not a string>");
 }
 
-void RecordingPage::reply(std::uint64_t call, bool ok, std::string json) {
-  std::scoped_lock lock(mutex_);
-  replies_.emplace(call, Reply{ok, std::move(json)});
-  changed_.notify_all();
-}
-
-void RecordingPage::channel_message(std::uint32_t channel, std::uint64_t index, std::string json) {
-  std::scoped_lock lock(mutex_);
-  auto& messages = channels_[channel].messages;
-  if (messages.size() <= index) messages.resize(index + 1);
-  messages[index] = std::move(json);
-  changed_.notify_all();
-}
-
-void RecordingPage::channel_end(std::uint32_t channel, std::uint64_t count) {
-  std::scoped_lock lock(mutex_);
-  channels_[channel].end = count;
-  changed_.notify_all();
-}
-
-std::optional<Reply> RecordingPage::wait_reply(std::uint64_t call, std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, limit, [&] { return replies_.contains(call); });
-  auto found = replies_.find(call);
-  if (found == replies_.end()) return std::nullopt;
-  return found->second;
-}
-
-bool RecordingPage::has_reply(std::uint64_t call) const {
-  std::scoped_lock lock(mutex_);
-  return replies_.contains(call);
-}
-
-ChannelLog RecordingPage::wait_end(std::uint32_t channel, std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, limit, [&] { return channels_[channel].end.has_value(); });
-  return channels_[channel];
-}
-
-Harness::Harness() : page(std::make_shared<RecordingPage>()) {}
-
 std::optional<Reply> Harness::call(std::string name, desktop::Invocation::Payload payload,
                                    std::chrono::milliseconds limit) {
-  std::uint64_t id = next_call_++;
-  desktop::Invocation invocation(std::move(name), std::move(payload), {page, id, &state, &runtime});
+  page_ = std::make_shared<desktop::RecordingPage>();
+  auto invocation = desktop::make_invocation(std::move(name), std::move(payload), page_, state, runtime);
   if (!handle_invoke(invocation)) {
-    // The layer would answer "Command {} not found"; the dispatcher must not have replied.
-    if (page->has_reply(id)) throw std::logic_error("an unknown command was replied to");
+    // The layer answers "Command {} not found" itself; the dispatcher must not have replied.
+    if (!page_->replies().empty()) throw std::logic_error("an unknown command was replied to");
     return std::nullopt;
   }
-  return page->wait_reply(id, limit);
+  auto reply = page_->wait_reply(limit);
+  if (!reply) return std::nullopt;
+  return Reply{reply->ok, reply->json};
 }
 
 std::optional<Reply> Harness::call_json(std::string name, std::string_view payload,
@@ -76,6 +37,21 @@ std::optional<Reply> Harness::call_json(std::string name, std::string_view paylo
   auto value = json::parse(payload);
   if (!value) throw std::invalid_argument("bad test payload: " + std::string(payload));
   return call(std::move(name), std::move(*value), limit);
+}
+
+ChannelLog Harness::channel(std::uint32_t id, std::chrono::milliseconds limit) {
+  ChannelLog log;
+  if (!page_) return log;
+  (void)page_->wait_ends(1, limit);
+  for (const auto& message : page_->messages()) {
+    if (message.channel != id) continue;
+    if (log.messages.size() <= message.index) log.messages.resize(message.index + 1);
+    log.messages[message.index] = message.json;
+  }
+  for (const auto& end : page_->ends()) {
+    if (end.channel == id) log.end = end.count;
+  }
+  return log;
 }
 
 }  // namespace app::testing

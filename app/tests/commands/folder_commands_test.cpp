@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/write.h"
+#include "path_text.h"
+#include "support/harness.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ok;
+
+class FolderCommandsTest : public ::testing::Test {
+ protected:
+  testing::TempDir temp;
+  testing::Harness harness;
+  std::string location_payload(const fs::path& path) {
+    return R"({"location":)" + json::write(path_text(path)) + "}";
+  }
+};
+
+TEST_F(FolderCommandsTest, ValidateCreatesTheFolderAndLeavesNoProbe) {
+  fs::path target = temp.path() / "new" / "Diablo II";
+  EXPECT_EQ(harness.call_json("validate_install_location", location_payload(target)), ok("null"));
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(FolderCommandsTest, ValidateRejectsWithTheThreeParagraphs) {
+  testing::write_text(temp.path() / "file", "in the way");
+  std::string text = testing::failure_text(
+      harness.call_json("validate_install_location", location_payload(temp.path() / "file" / "sub")));
+  EXPECT_THAT(text, ::testing::StartsWith(
+                        "La carpeta elegida no permite escribir archivos (¿es una carpeta protegida de Windows?).\n\n"
+                        "Elegí una carpeta normal, por ejemplo el Escritorio o Mis Documentos.\n\n"
+                        "Detalle: io error: "));
+  EXPECT_THAT(text, ::testing::HasSubstr(" (os error "));
+}
+
+TEST_F(FolderCommandsTest, OpenFolderRepliesTheBareErrorWhenTheFolderCannotBeMade) {
+  testing::write_text(temp.path() / "file", "in the way");
+  std::string text = testing::failure_text(harness.call_json("open_folder", location_payload(temp.path() / "file")));
+  EXPECT_THAT(text, ::testing::HasSubstr(" (os error "));
+  EXPECT_THAT(text, ::testing::EndsWith(")"));
+  EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("error:")));
+}
+
+TEST_F(FolderCommandsTest, DefaultPathAndDetectReplyTexts) {
+  testing::ScopedEnv profile("USERPROFILE", path_text(temp.path()));
+  testing::ScopedEnv drive("SystemDrive", std::nullopt);
+  EXPECT_EQ(harness.call_json("default_install_path"), ok(json::write(path_text(temp.path() / "Diablo II Vexmoor"))));
+  EXPECT_EQ(harness.call_json("detect_installs"), ok("[]"));
+  testing::write_text(temp.path() / "Desktop" / "D2" / "Game.exe", "");
+  testing::write_text(temp.path() / "Desktop" / "D2" / "D2Client.dll", "");
+  EXPECT_EQ(harness.call_json("detect_installs"), ok("[" + json::write(path_text(temp.path() / "Desktop" / "D2")) + "]"));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,133 @@
+// Round trips through the real window under Xvfb: the page calls the commands with the real store
+// and a real install, and reports what it received.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include "app/commands.h"
+#include "desktop/builder.h"
+#include "http_testing/server.h"
+#include "json/value.h"
+#include "json/write.h"
+#include "launcher_core/config.h"
+#include "launcher_core/store.h"
+#include "path_text.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace embedded {
+std::span<const desktop::EmbeddedFile> roundtrip_pages();
+}
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += {'%', digits[c >> 4], digits[c & 15]};
+    }
+  }
+  return out;
+}
+
+// The page's report, or nullopt when the window could not be shown.
+std::optional<json::Value> run_page(const std::string& page, const fs::path& config_dir, const fs::path& data_dir) {
+  desktop::Context context;
+  context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
+  context.window.title = "Vexmoor Launcher";
+  context.window.page = page;
+  context.content_security_policy = "default-src 'self'; script-src 'self'";
+  context.files = embedded::roundtrip_pages();
+
+  std::optional<json::Value> report;
+  desktop::App* running = nullptr;
+  auto handler = [&](desktop::Invocation& call) {
+    if (call.command() != "report") return handle_invoke(call);
+    const auto* payload = std::get_if<json::Value>(&call.payload());
+    const json::Value* value = payload ? payload->find("value") : nullptr;
+    if (value) report = json::parse(json::as_string(*value).value_or("")).value_or(json::Value{});
+    std::move(call).resolve("null");
+    running->exit(0);
+    return true;
+  };
+  desktop::Builder builder;
+  builder
+      .setup([&](desktop::App& app) -> std::expected<void, std::string> {
+        app.state().emplace<launcher_core::ConfigStore>(config_dir);
+        return {};
+      })
+      .invoke_handler(handler)
+      .web_data_dir(data_dir);
+  auto app = std::move(builder).build(std::move(context));
+  if (!app) {
+    ADD_FAILURE() << desktop::to_string(app.error());
+    return std::nullopt;
+  }
+  running = &*app;
+  std::jthread watchdog([&](std::stop_token stop) {
+    for (int i = 0; i < 600 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!stop.stop_requested()) running->exit(99);
+  });
+  EXPECT_EQ(app->run(), 0);
+  watchdog.request_stop();
+  return report;
+}
+
+TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+  testing::TempDir temp;
+  testing::ScopedEnv appdata("APPDATA", path_text(temp.path()));
+  fs::path config_dir = launcher_core::config_dir();
+  fs::create_directories(config_dir);
+  testing::write_text(config_dir / "config.json", launcher_core::config_text({}));
+
+  auto server = http_testing::Server::start();
+  ASSERT_TRUE(server) << server.error();
+  server->handle("/base.json", [&](const http_testing::Request&) {
+    return http_testing::Reply(200, R"({"manifest_version":1,"channel":"base","generated_at":"x","hash_algo":"sha256",)"
+                                    R"("base_url":")" + server->url("/files") + R"(","files":[{"path":"a.txt","hash":")" +
+                                        std::string(kAbc) + R"(","size":3}]})");
+  });
+  server->handle("/files/a.txt", [](const http_testing::Request&) { return http_testing::Reply(200, "abc"); });
+  fs::path root = temp.path() / "game";
+
+  auto report = run_page("index.html?manifest=" + percent_encode(server->url("/base.json")) +
+                             "&root=" + percent_encode(path_text(root)),
+                         config_dir, temp.path() / "web-data");
+  ASSERT_TRUE(report.has_value());
+
+  auto config = launcher_core::load_config(config_dir);
+  ASSERT_TRUE(config && config->games.size() == 1);
+  auto outcome = [&](const char* key) {
+    const json::Value* value = report->find(key);
+    return value ? json::as_string(*value).value_or("<not text>") : "<missing>";
+  };
+  std::string game = json::write(config->games[0]);
+  EXPECT_EQ(outcome("added"), R"({"resolved":)" + game + "}");
+  EXPECT_EQ(outcome("state"),
+            R"({"resolved":{"games":[)" + game + R"(],"launch_delay_ms":1000,"auto_patch":false,"config_dir":)" +
+                json::write(path_text(config_dir)) + "}}");
+  EXPECT_EQ(outcome("unknown"), R"({"rejected":"Command get_stats not found"})");
+  EXPECT_EQ(outcome("install"),
+            R"({"outcome":{"resolved":null},"end":5,"messages":[)"
+            R"({"index":0,"phase":"diff","file":null},{"index":1,"phase":"download","file":"a.txt"},)"
+            R"({"index":2,"phase":"download","file":"a.txt"},{"index":3,"phase":"verify","file":"a.txt"},)"
+            R"({"index":4,"phase":"done","file":null}]})");
+  EXPECT_EQ(testing::read_text(root / "a.txt"), "abc");
+}
+
+}  // namespace
+}  // namespace app

@@ -82,7 +82,8 @@ bool connect_then_close(const SocketAddress& address, std::chrono::milliseconds 
                  static_cast<long>((limit.count() % 1000) * 1000)};
     if (::select(0, nullptr, &writable, &failed, &wait) <= 0) return false;
     if (FD_ISSET(socket.get(), &failed) || !FD_ISSET(socket.get(), &writable)) return false;
-    // Wine reports a refused connection as writable; the socket's error tells.
+    // Windows reports a failed connect in the error set; the socket's own error is checked too,
+    // as on POSIX, so no stack's reading of select can pass a refused connection.
     int error = 0;
     int size = sizeof error;
     if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 ||

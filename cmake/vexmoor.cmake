@@ -4,6 +4,11 @@
 add_library(vexmoor_options INTERFACE)
 add_library(vexmoor::options ALIAS vexmoor_options)
 target_compile_options(vexmoor_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O2/-O3 warns falsely about overlapping memcpy in `"text" + std::string`
+  # (GCC bug 105651).
+  target_compile_options(vexmoor_options INTERFACE -Wno-restrict)
+endif()
 if(WIN32)
   # Windows 10 API level; wide-character Win32 entry points everywhere.
   target_compile_definitions(vexmoor_options INTERFACE _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE

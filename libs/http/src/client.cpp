@@ -88,19 +88,21 @@ std::expected<Response, Error> get(std::string_view text, const Options& options
 std::expected<std::string, base::IoError> read_to_string(Response& response, std::size_t limit) {
   constexpr std::size_t chunk = 64 * 1024;
   std::string bytes;
-  std::size_t filled = 0;
-  while (true) {
+  std::expected<std::size_t, base::IoError> n;
+  do {
+    std::size_t filled = bytes.size();
+    std::size_t room = std::min(std::max(filled, chunk), limit + 1 - filled);
+    // Reads straight into the string's new tail, which is never zero-filled first.
+    bytes.resize_and_overwrite(filled + room, [&](char* data, std::size_t) {
+      n = response.read(std::span(data + filled, room));
+      return filled + (n ? *n : 0);
+    });
+    if (!n) return std::unexpected(std::move(n.error()));
     // One byte past the limit is enough to know the body is too big.
-    if (bytes.size() - filled < chunk) bytes.resize(std::min(std::max(bytes.size() * 2, filled + chunk), limit + 1));
-    if (filled == bytes.size()) {
+    if (bytes.size() > limit) {
       return std::unexpected(base::IoError::custom(base::ErrorKind::Other, "response too big for into_string"));
     }
-    auto n = response.read(std::span(bytes).subspan(filled));
-    if (!n) return std::unexpected(std::move(n.error()));
-    if (*n == 0) break;
-    filled += *n;
-  }
-  bytes.resize(filled);
+  } while (*n != 0);
   if (base::is_valid_utf8(bytes)) return bytes;
   return base::to_utf8_lossy(bytes);
 }

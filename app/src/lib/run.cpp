@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/commands.h"
 #include "app/context.h"
 #include "app/open_config_store.h"
 #include "big_stack.h"
-#include "handle_invoke.h"
 #include "launcher_core/config.h"
 
 namespace app {

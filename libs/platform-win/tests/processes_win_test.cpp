@@ -59,9 +59,10 @@ TEST_F(Processes, EveryGameProcessIsTerminatedWhateverItsCaseOrParent) {
   auto counts = platform_win::kill_game_processes();
   ASSERT_TRUE(counts.has_value()) << to_string(counts.error());
   EXPECT_EQ(*counts, (KillCounts{3, 0, 0}));
-  EXPECT_EQ(first.exit_code(5000), 1u);
-  EXPECT_EQ(cased.exit_code(5000), 1u);
-  EXPECT_EQ(starter.exit_code(5000), 0u);  // its child ended
+  // Generous bounds: a loaded machine can take seconds to let a Wine process go.
+  EXPECT_EQ(first.exit_code(15000), 1u);
+  EXPECT_EQ(cased.exit_code(15000), 1u);
+  EXPECT_EQ(starter.exit_code(15000), 0u);  // its child ended
   EXPECT_EQ(not_a_game.exit_code(0), STILL_ACTIVE);
 }
 

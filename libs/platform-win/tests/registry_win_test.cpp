@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,50 @@ TEST_F(Registry, AKeyThatCannotBeOpenedWritesNothing) {
   EXPECT_TRUE(values(game_key).empty());
   EXPECT_TRUE(values(gateways_key).empty());
   EXPECT_EQ(platform_win::set_compat_layer(L"C:\\Game.exe").error().kind, PlatformError::Kind::Registry);
+}
+
+// A volatile key on the way makes one open fail (os error 1021); the writes before it stay and
+// nothing after it is written, so the values show the order of the steps.
+TEST_F(Registry, TheFirstFailedStepEndsTheCallAndEarlierValuesStay) {
+  const std::u16string old_gateways(u"old\0\0", 5);
+  struct Case {
+    const wchar_t* volatile_key;
+    std::optional<Value> bnetip, cmdline, gateways;
+  };
+  const Case cases[] = {
+      {L"Software\\Blizzard Entertainment", std::nullopt, std::nullopt, Value{REG_MULTI_SZ, old_gateways}},
+      {L"Software\\Battle.net", Value{REG_SZ, units({u"203.0.113.5\0", 12})},
+       Value{REG_SZ, units({u"-skiptobnet\0", 12})}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "volatile key " << (&c - cases));
+    ASSERT_EQ(override_current_user(REG_OPTION_NON_VOLATILE), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    // "Software" first, or it would be created volatile with the key below it.
+    ASSERT_EQ(::RegCreateKeyExW(root_, L"Software", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    ASSERT_EQ(::RegCreateKeyExW(root_, c.volatile_key, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    if (c.gateways) {  // a gateway list from an earlier launch, in a key the call can open
+      ASSERT_EQ(::RegCreateKeyExW(root_, gateways_key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      ::RegSetValueExW(key, L"Diablo II Battle.net Gateways", 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(old_gateways.data()), DWORD(old_gateways.size() * 2));
+      ::RegCloseKey(key);
+    }
+
+    auto result = platform_win::set_realm_registry("203.0.113.5");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_THAT(to_string(result.error()), testing::MatchesRegex("registry error: .+ \\(os error 1021\\)"));
+    EXPECT_EQ(value(game_key, u"BNETIP"), c.bnetip);
+    EXPECT_EQ(value(game_key, u"CmdLine"), c.cmdline);
+    EXPECT_EQ(value(gateways_key, u"Diablo II Battle.net Gateways"), c.gateways);
+  }
 }
 
 TEST_F(Registry, CompatLayerIsOneValueNamedByThePathExactly) {

@@ -85,6 +85,18 @@ TEST_F(PatchCommandsTest, NeedsPatchStopsAtTheFirstChannelWithAChange) {
             error("patch error: http error fetching " + missing + ": " + missing + ": status code 404"));
 }
 
+TEST_F(PatchCommandsTest, NeedsPatchRepliesAComparisonFailureAsAnIoError) {
+  fs::create_directories(root / "a.txt");  // present, but a folder cannot be hashed
+  server->handle("/outside.json", body(manifest("base", server->url("/files"), file_entry("../x.txt", kAbc, 3))));
+  server->handle("/folder.json", body(manifest("base", server->url("/files"), file_entry("a.txt", kAbc, 3))));
+
+  EXPECT_EQ(harness.call_json("needs_patch", payload({"/outside.json", "/never.json"})),
+            error("io error: manifest path leads outside the install folder: ../x.txt"));
+  EXPECT_THAT(testing::failure_text(harness.call_json("needs_patch", payload({"/folder.json", "/never.json"}))),
+              ::testing::StartsWith("io error: hashing " + path_text(root / "a.txt") + ": "));
+  EXPECT_EQ(server->requests("/never.json"), 0);
+}
+
 TEST_F(PatchCommandsTest, InstallStreamsEveryReportThenEndsTheChannelAndReplies) {
   testing::write_text(root / "old.dll", "x");
   server->handle("/base.json", body(manifest("base", server->url("/files/base"),
@@ -146,6 +158,11 @@ TEST_F(PatchCommandsTest, ChannelArgumentMustNameAChannel) {
             error("invalid args `channelUrls` for command `patch_install`: command patch_install missing required key "
                   "channelUrls"));
   EXPECT_EQ(server->requests("/base.json"), 0);
+
+  // One leading '+' is part of the accepted form.
+  server->handle("/empty.json", body(manifest("base", server->url("/files"), "")));
+  EXPECT_EQ(harness.call_json("patch_install", payload({"/empty.json"}, R"("__CHANNEL__:+9")")), ok("null"));
+  EXPECT_EQ(harness.channel(9).end, 0u);
 }
 
 }  // namespace

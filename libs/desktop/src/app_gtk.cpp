@@ -105,8 +105,12 @@ class GtkWindowHandle : public Window {
     return {width, height};
   }
   std::pair<int, int> min_size() const override { return {settings_.min_width, settings_.min_height}; }
+  bool visible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
   void unminimize() override { gtk_window_deiconify(window_); }
-  void focus() override { gtk_window_present(window_); }
+  // gtk_window_present would also show a hidden window.
+  void focus() override {
+    if (visible()) gtk_window_present(window_);
+  }
 
  private:
   GtkWindow* window_;

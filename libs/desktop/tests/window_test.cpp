@@ -146,6 +146,37 @@ TEST_F(WindowTest, WindowHasItsTitleAndSizeAndSetupRunsBeforeTheFirstCommand) {
   EXPECT_TRUE(std::filesystem::exists(data_dir_)) << "WebKit keeps its data where it is told";
 }
 
+// What a later start of the program asks of the window: it comes to the front as it is.
+TEST_F(WindowTest, BringingTheWindowToTheFrontKeepsItsSizeAndVisibility) {
+  for (bool visible : {true, false}) {
+    desktop::Context context;
+    context.window.width = 980;
+    context.window.height = 700;
+    context.window.visible = visible;
+    context.content_security_policy = csp;
+    context.files = embedded::fixture_pages();
+    std::optional<std::pair<bool, std::pair<int, int>>> after;
+    desktop::Builder builder;
+    builder
+        .setup([&](desktop::App& app) -> std::expected<void, std::string> {
+          desktop::Window* window = app.window("main");
+          if (!window) return std::unexpected("no window");
+          window->unminimize();
+          window->focus();
+          after = {window->visible(), window->inner_size()};
+          app.exit(0);
+          return {};
+        })
+        .web_data_dir(data_dir_);
+    auto app = std::move(builder).build(std::move(context));
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->run(), 0);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->first, visible) << "a hidden window is not shown";
+    EXPECT_EQ(after->second, std::make_pair(980, 700));
+  }
+}
+
 TEST_F(WindowTest, AFailingSetupHookEndsWith101BeforeAnyCommand) {
   Outcome run = open("index.html#first", "failed to open config store: config store error: io error at x: denied");
   EXPECT_EQ(run.exit_code, 101);

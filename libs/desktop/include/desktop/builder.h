@@ -32,8 +32,9 @@ class Window {
   // The size of the window's content in logical pixels.
   [[nodiscard]] virtual std::pair<int, int> inner_size() const = 0;
   [[nodiscard]] virtual std::pair<int, int> min_size() const = 0;
+  [[nodiscard]] virtual bool visible() const = 0;
   virtual void unminimize() = 0;
-  // Takes the keyboard focus and comes to the front.
+  // Takes the keyboard focus and comes to the front; a hidden window stays hidden.
   virtual void focus() = 0;
 };
 

@@ -49,7 +49,8 @@ void run() {
 
   std::optional<desktop::Context> context;
   if (auto ran = run_on_thread(context_stack_bytes, [&] { context = make_context(); }); !ran) {
-    fail(to_string(ran.error()));
+    bool in_work = ran.error().stage == ThreadError::Stage::Work;
+    fail(in_work ? "creating the application context failed: " + to_string(ran.error()) : to_string(ran.error()));
   }
 
   auto app = std::move(builder).build(std::move(*context));

@@ -35,7 +35,8 @@ void serve_files(http_testing::Server& server) {
   };
   body("/core/data/big.mpq", big_body);
   body("/core/empty", "");
-  for (auto path : {"/core/abc", "/core/data/abc", "/core/folder", "/core/my file \xC3\xB1.txt"}) body(path, "abc");
+  for (auto path : {"/core/abc", "/core/data/abc", "/core/folder", "/core/empty-folder", "/core/my file \xC3\xB1.txt"})
+    body(path, "abc");
 }
 
 // An install folder, the server and the reports of one operation.
@@ -136,6 +137,7 @@ TEST_F(InstallSteps, ReplacesReadOnlyTargetsAndLeftoverTemporaryFiles) {
 TEST_F(InstallSteps, FailuresLeaveTheTargetAlone) {
   dir.write("game/abc", "old");
   dir.write("game/folder/inside", "x");
+  std::filesystem::create_directories(local("empty-folder"));
   struct Case {
     const char* name;
     DiffEntry::Download entry;
@@ -184,6 +186,7 @@ TEST_F(InstallSteps, FailuresLeaveTheTargetAlone) {
   }
   EXPECT_EQ(dir.read("game/abc"), "old");
   EXPECT_EQ(dir.read("game/folder/inside"), "x");
+  EXPECT_TRUE(std::filesystem::is_directory(local("empty-folder")));
 }
 
 TEST_F(InstallSteps, ConnectionDroppedMidBodyKeepsThePartialFile) {

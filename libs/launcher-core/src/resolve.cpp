@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 
 namespace launcher_core::detail {
 namespace {
@@ -52,8 +53,9 @@ std::optional<std::string> bracketed_ipv6(std::string_view realm) {
   std::string_view inner = realm.substr(1, realm.size() - 2);
   if (auto percent = inner.find('%'); percent != std::string_view::npos) {
     std::string_view scope = inner.substr(percent + 1);
-    if (scope.empty() || !std::ranges::all_of(scope, [](char c) { return c >= '0' && c <= '9'; }))
-      return std::nullopt;
+    std::uint32_t id = 0;
+    auto [end, error] = std::from_chars(scope.data(), scope.data() + scope.size(), id);
+    if (scope.empty() || error != std::errc() || end != scope.data() + scope.size()) return std::nullopt;
     inner = inner.substr(0, percent);
   }
   return std::string(inner);
@@ -86,16 +88,16 @@ std::optional<IpAddress> parse_ipv4(std::string_view text) {
 }
 
 std::expected<std::string, std::string> resolve_realm_ip(std::string_view realm, Lookup lookup) {
+  auto failure = [&](const base::IoError& error) {
+    return std::unexpected("no se pudo resolver " + std::string(realm) + ": " + base::to_string(error));
+  };
+  // The C resolver would silently cut the name at a NUL byte, the literal check included.
+  if (realm.find('\0') != std::string_view::npos)
+    return failure(base::IoError::custom(base::ErrorKind::InvalidInput, "data provided contains a nul byte"));
   if (auto v4 = parse_ipv4(realm)) return ip_text(*v4);
   if (auto v6 = bracketed_ipv6(realm)) {
     if (auto found = lookup(*v6, true); found && !found->empty()) return ip_text(found->front());
   }
-  auto failure = [&](const base::IoError& error) {
-    return std::unexpected("no se pudo resolver " + std::string(realm) + ": " + base::to_string(error));
-  };
-  // The C resolver would silently cut the name at a NUL byte.
-  if (realm.find('\0') != std::string_view::npos)
-    return failure(base::IoError::custom(base::ErrorKind::InvalidInput, "data provided contains a nul byte"));
   auto found = lookup(std::string(realm), false);
   if (!found) return failure(found.error());
   if (found->empty()) return std::unexpected(std::string(realm) + " no resolvió a una IP");

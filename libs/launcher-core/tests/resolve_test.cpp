@@ -78,8 +78,31 @@ TEST(ResolveRealmIp, ReportsBothFailuresInSpanish) {
   EXPECT_EQ(resolve_realm_ip("realm.example", empty_lookup).error(), "realm.example no resolvió a una IP");
   EXPECT_EQ(resolve_realm_ip("realm.example", failing_lookup).error(),
             "no se pudo resolver realm.example: " + base::system_message(5) + " (os error 5)");
-  EXPECT_EQ(resolve_realm_ip(std::string_view("a\0b", 3), unexpected_lookup).error(),
-            std::string("no se pudo resolver a\0b: data provided contains a nul byte", 58));
+  for (std::string_view realm : {std::string_view("a\0b", 3), std::string_view("[::1\0x]", 8)})
+    EXPECT_EQ(resolve_realm_ip(realm, unexpected_lookup).error(),
+              "no se pudo resolver " + std::string(realm) + ": data provided contains a nul byte");
+}
+
+// Answers only the literal check, so a realm that is not a socket address literal fails.
+std::expected<std::vector<IpAddress>, base::IoError> literal_only_lookup(const std::string& host,
+                                                                         bool numeric) {
+  if (!numeric) return std::unexpected(base::IoError::from_os(5));
+  EXPECT_EQ(host, "fe80::1");
+  return std::vector<IpAddress>{v6({0xfe80, 0, 0, 0, 0, 0, 0, 1})};
+}
+
+TEST(ResolveRealmIp, ABracketedLiteralTakesOnlyAScopeThatFitsInUnsigned32Bits) {
+  struct Case {
+    std::string_view realm;
+    std::string_view ip;  // empty: not a literal, so looked up and failed
+  };
+  const Case cases[] = {
+      {"[fe80::1]", "fe80::1"},     {"[fe80::1%0]", "fe80::1"}, {"[fe80::1%4294967295]", "fe80::1"},
+      {"[fe80::1%4294967296]", ""}, {"[fe80::1%]", ""},         {"[fe80::1%eth0]", ""},
+      {"[fe80::1%-1]", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resolve_realm_ip(c.realm, literal_only_lookup).value_or(""), c.ip) << c.realm;
 }
 
 TEST(ResolveRealmIp, AsksTheSystemResolver) {

@@ -1,6 +1,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 #include "format.h"
 #include "json/value.h"
@@ -18,7 +19,34 @@ std::string double_text(double d) {
 
 std::string describe_unsigned(std::uint64_t n) { return "integer `" + std::to_string(n) + "`"; }
 std::string describe_signed(std::int64_t n) { return "integer `" + std::to_string(n) + "`"; }
-std::string describe_float(double d) { return "floating point `" + double_text(d) + "`"; }
+// The shortest digits that read back to `d`, laid out without an exponent: 1e3 is "1000.0",
+// 2^64 is "18446744073709552000.0", 1e-7 is "0.0000001".
+std::string positional_text(double d) {
+  if (!std::isfinite(d)) return double_text(d);
+  std::array<char, 32> buf;
+  auto end = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific).ptr;
+  std::string_view text(buf.data(), end);
+  std::string out;
+  if (text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  auto e = text.find('e');
+  int exponent = std::stoi(std::string(text.substr(e + 1)));
+  std::string digits(text.substr(0, e));
+  std::erase(digits, '.');
+  int point = exponent + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0." + std::string(-point, '0') + digits;
+  } else if (point >= int(digits.size())) {
+    out += digits + std::string(point - digits.size(), '0') + ".0";
+  } else {
+    out += digits.substr(0, point) + "." + digits.substr(point);
+  }
+  return out;
+}
+
+std::string describe_float(double d) { return "floating point `" + positional_text(d) + "`"; }
 
 std::string describe_string(std::string_view text) {
   // Escaped the way a debugging display would: enough to show where the text starts and ends.

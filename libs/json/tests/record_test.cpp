@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Record, FileFault, testing::Values(
     Case{R"({"size":1.0})", "invalid type: floating point `1.0`, expected u64 at line 1 column 11"},
     Case{R"({"size":1e3})", "invalid type: floating point `1000.0`, expected u64 at line 1 column 11"},
     Case{R"({"size":18446744073709551616})",
-         "invalid type: floating point `18446744073709551616.0`, expected u64 at line 1 column 28"},
+         "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 28"},
     Case{R"({"size":"2"})", "invalid type: string \"2\", expected u64 at line 1 column 11"},
     Case{R"({"ignore_hash":null})", "invalid type: null, expected a boolean at line 1 column 19"},
     Case{R"({"ignore_hash":"tr\"ue"})", "invalid type: string \"tr\\\"ue\", expected a boolean at line 1 column 23"},

@@ -118,6 +118,16 @@ TEST(LoadConfig, ReadFailuresAreIoErrorsAtTheFilesPath) {
 
   write_file(path, "{\"games\":[{\"id\":\"\xff\",\"location\":\"x\"}]}");
   EXPECT_EQ(load_error(dir.path()), "io error at " + path.string() + ": stream did not contain valid UTF-8");
+
+  // A folder of that name is a read failure, not an empty document.
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  auto folder = load_config(dir.path());
+  ASSERT_FALSE(folder);
+  ASSERT_TRUE(std::holds_alternative<ConfigError::Io>(folder.error().value)) << to_string(folder.error());
+  EXPECT_THAT(to_string(folder.error()),
+              testing::AllOf(testing::StartsWith("io error at " + path.string() + ": "),
+                             testing::HasSubstr(" (os error "), testing::EndsWith(")")));
 }
 
 TEST(ConfigDir, FollowsAppdata) {

@@ -1,6 +1,7 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace base {
 namespace {
@@ -71,6 +72,13 @@ void append_utf8(std::string& out, char32_t c) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Eight ASCII bytes at a time: documents are mostly ASCII.
+    std::uint64_t word;
+    if (pos + sizeof word <= text.size() &&
+        (std::memcpy(&word, text.data() + pos, sizeof word), (word & 0x8080808080808080u) == 0)) {
+      pos += sizeof word;
+      continue;
+    }
     int n = sequence_at(text, pos);
     if (n < 0) return false;
     pos += n;

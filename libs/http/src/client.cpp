@@ -88,10 +88,12 @@ std::expected<Response, Error> get(std::string_view text, const Options& options
 std::expected<std::string, base::IoError> read_to_string(Response& response, std::size_t limit) {
   constexpr std::size_t chunk = 64 * 1024;
   std::string bytes;
+  // Reserved once: the pages are only touched as the body fills them, and no regrowth copies it.
+  bytes.reserve(limit + 1);
   std::expected<std::size_t, base::IoError> n;
   do {
     std::size_t filled = bytes.size();
-    std::size_t room = std::min(std::max(filled, chunk), limit + 1 - filled);
+    std::size_t room = std::min(chunk, limit + 1 - filled);
     // Reads straight into the string's new tail, which is never zero-filled first.
     bytes.resize_and_overwrite(filled + room, [&](char* data, std::size_t) {
       n = response.read(std::span(data + filled, room));

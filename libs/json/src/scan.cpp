@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "base/utf8.h"
 #include "format.h"
@@ -55,6 +57,22 @@ long long magnitude(std::string_view number) {
   }
   return scale + exponent;
 }
+// Skips eight bytes at a time while none of them ends the plain run of a string: no '"', no '\\',
+// no control character, nothing outside ASCII.
+std::size_t skip_plain_ascii(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  auto has_zero = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+  std::uint64_t word;
+  while (pos + sizeof word <= text.size()) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    bool plain = (word & highs) == 0 && ((word - ones * 0x20) & ~word & highs) == 0 &&
+                 !has_zero(word ^ (ones * '"')) && !has_zero(word ^ (ones * '\\'));
+    if (!plain) break;
+    pos += sizeof word;
+  }
+  return pos;
+}
+
 }  // namespace
 
 int Reader::peek() {
@@ -93,6 +111,7 @@ bool Reader::parse_string(std::string_view& out) {
   bool escaped = false, non_ascii = false;
   scratch_.clear();
   for (;;) {
+    pos_ = skip_plain_ascii(text_, pos_);
     while (pos_ < text_.size() && !string_stops[static_cast<unsigned char>(text_[pos_])]) {
       non_ascii |= static_cast<unsigned char>(text_[pos_]) >= 0x80;
       ++pos_;

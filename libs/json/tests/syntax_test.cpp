@@ -87,6 +87,37 @@ TEST(Syntax, DecodesEscapes) {
   EXPECT_EQ(std::get<std::string>(value->data), std::string(" \"\\/\b\f\n\r\t\u00e9\u20ac\U0001F600") + '\0');
 }
 
+// Long strings are scanned several bytes at a time: whatever ends a plain run must be seen at
+// every offset inside such a step.
+TEST(Syntax, FindsEveryStopInsideLongStrings) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string head(at, 'a'), tail(11, 'z');
+    auto text = [&](std::string_view middle) { return "\"" + head + std::string(middle) + tail + "\""; };
+
+    auto escaped = json::parse(text("\\n"));
+    ASSERT_TRUE(escaped) << at;
+    EXPECT_EQ(std::get<std::string>(escaped->data), head + "\n" + tail);
+
+    auto wide = json::parse(text("\xC3\xB1"));
+    ASSERT_TRUE(wide) << at;
+    EXPECT_EQ(std::get<std::string>(wide->data), head + "\xC3\xB1" + tail);
+
+    auto bad = json::parse(text("\xFF"));
+    ASSERT_FALSE(bad) << at;
+    EXPECT_EQ(bad.error().message, "invalid unicode code point");
+
+    auto control = json::parse(text("\x01"));
+    ASSERT_FALSE(control) << at;
+    EXPECT_EQ(json::to_string(control.error()),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  std::to_string(at + 2));
+
+    auto quoted = json::parse("[" + text("\"") + "]");
+    ASSERT_FALSE(quoted) << at;
+    EXPECT_EQ(quoted.error().message, "expected `,` or `]`");
+  }
+}
+
 TEST(Syntax, ReadsNumbersExactly) {
   struct Number {
     std::string text;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "json/value.h"
 
 namespace desktop {
 
@@ -21,28 +21,7 @@ namespace {
 constexpr std::size_t max_blocking_threads = 512;
 
 // The message as a quoted literal: quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : base::to_utf8_lossy(text)) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[12];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(std::string_view text) { return json::quoted(base::to_utf8_lossy(text)); }
 
 // Runs `work`; an exception escaping it is the task's panic.
 std::optional<TaskError> run_catching(std::uint64_t id, std::move_only_function<void()>& work) {

@@ -48,9 +48,12 @@ std::string positional_text(double d) {
 
 std::string describe_float(double d) { return "floating point `" + positional_text(d) + "`"; }
 
-std::string describe_string(std::string_view text) {
-  // Escaped the way a debugging display would: enough to show where the text starts and ends.
-  std::string out = "string \"";
+std::string describe_string(std::string_view text) { return "string " + quoted(text); }
+
+}  // namespace detail
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -75,8 +78,6 @@ std::string describe_string(std::string_view text) {
   out += '"';
   return out;
 }
-
-}  // namespace detail
 
 std::string describe(const Value& value) {
   struct Visitor {

@@ -52,6 +52,10 @@ struct Member {
 // backslashes and control characters escaped), "sequence", "map".
 [[nodiscard]] std::string describe(const Value& value);
 
+// `text` in double quotes the way a debugging display shows it: quotes, backslashes and control
+// characters escaped ("\n", "\u{1}"), everything else as it is.
+[[nodiscard]] std::string quoted(std::string_view text);
+
 struct ValueError {
   enum class Kind { InvalidType, InvalidValue };
   Kind kind;

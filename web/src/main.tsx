@@ -1,0 +1,5 @@
+import './styles.css';
+
+import { start } from './start';
+
+start();

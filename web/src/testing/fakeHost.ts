@@ -1,6 +1,6 @@
 // An in-memory desktop host for tests: a table of command handlers, a log of every call, and the
-// channels the page created. Replies settle on timers (0 ms unless a delay is given), so tests
-// drive them with fake timers as well as real ones.
+// channels the page created. A reply settles in a microtask, or on a timer when a delay is given,
+// so tests drive it with fake timers as well as real ones.
 import type { Host, HostChannel } from '../bridge/host';
 
 export type Handler = (args: Record<string, unknown>) => unknown;
@@ -72,14 +72,16 @@ export class FakeHost implements Host {
     this.calls.push({ cmd, args: wire });
     const entry = this.table.get(cmd);
     return new Promise((resolve, reject) => {
-      setTimeout(() => {
+      const answer = () => {
         if (!entry) return reject(`Command ${cmd} not found`);
         try {
           Promise.resolve(entry.handler(wire)).then(resolve, reject);
         } catch (failure) {
           reject(failure);
         }
-      }, entry?.delay ?? 0);
+      };
+      if (entry?.delay) setTimeout(answer, entry.delay);
+      else queueMicrotask(answer);
     });
   }
 

@@ -53,9 +53,11 @@ TEST(Context, EmbedsThePageWithinItsBudget) {
     part->found += 1;
     EXPECT_EQ(file.mime, part->mime) << file.path;
     std::printf("%-40.*s %7zu bytes stored", static_cast<int>(file.path.size()), file.path.data(), file.brotli.size());
-    if (part->budget) std::printf(" (budget %zu)", part->budget);
+    if (part->budget) {
+      std::printf(" (budget %zu)", part->budget);
+      EXPECT_LE(file.brotli.size(), part->budget) << file.path << " is over its budget";
+    }
     std::printf("\n");
-    if (part->budget) EXPECT_LE(file.brotli.size(), part->budget) << file.path << " is over its budget";
   }
   for (const Part& part : parts) EXPECT_EQ(part.found, 1) << part.prefix << "*" << part.suffix;
 }

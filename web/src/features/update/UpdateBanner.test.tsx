@@ -27,6 +27,7 @@ const overlay = () => screen.queryByRole('dialog');
 /** Presses "Actualizar" with the install held; returns the install's channel and its call. */
 async function startInstall() {
   const held = host.hold(INSTALL);
+  act(() => button('Actualizar')!.focus());
   act(() => fireEvent.click(button('Actualizar')!));
   await advance(0);
   return { held, channel: host.channelOf(INSTALL) };
@@ -118,6 +119,7 @@ describe('UpdateBanner', () => {
     await act(async () => first.held.reject('signature verification failed'));
     await advance(0);
     expect(overlay()).toBeNull();
+    expect(document.activeElement).toBe(button('Actualizar'));
     expect(screen.getByText('signature verification failed').className).toContain('text-error-text');
     expect(button('Actualizar')).not.toBeNull();
     expect(host.count(CHECK)).toBe(1);
@@ -144,6 +146,7 @@ describe('UpdateBanner', () => {
     await act(async () => recheck.resolve(update()));
     await advance(0);
     expect(overlay()).toBeNull();
+    expect(document.activeElement).toBe(button('Reiniciar'));
     host.reply('plugin:process|restart', null);
     act(() => fireEvent.click(button('Reiniciar')!));
     await advance(0);

@@ -20,10 +20,10 @@ export function UpdateBanner() {
   const [failure, setFailure] = useState<string | null>(null);
   const update = check.data ?? null;
 
-  if (install.isPending && install.variables) {
-    return <InstallOverlay update={install.variables.update} progress={progress ?? start_progress} />;
-  }
-  if (!update || check.isError) return null;
+  const installing = install.isPending && install.variables ? install.variables.update : null;
+  // The overlay stays over a running install even if a check fails meanwhile.
+  const overlay = installing && <InstallOverlay update={installing} progress={progress ?? start_progress} />;
+  if (!update || check.isError) return overlay || null;
 
   const startInstall = () => {
     setFailure(null);
@@ -34,30 +34,34 @@ export function UpdateBanner() {
     );
   };
 
+  // The box stays mounted under the overlay, so the focus comes back to its button afterwards.
   return (
-    <div data-slot="update-banner" className="mb-6 border border-gold-deep bg-stone p-4">
-      <div className="flex flex-wrap items-center gap-3">
-        <WarningIcon aria-hidden="true" className="size-5 shrink-0 text-gold" />
-        <div className="min-w-0 flex-1">
-          <p className="text-sm font-medium">
-            Nueva versión del launcher disponible: <span className="text-gold">v{update.version}</span>
-          </p>
-          {update.body ? <p className="mt-1 text-xs break-words text-muted">{update.body}</p> : null}
+    <>
+      {overlay}
+      <div data-slot="update-banner" className="mb-6 border border-gold-deep bg-stone p-4">
+        <div className="flex flex-wrap items-center gap-3">
+          <WarningIcon aria-hidden="true" className="size-5 shrink-0 text-gold" />
+          <div className="min-w-0 flex-1">
+            <p className="text-sm font-medium">
+              Nueva versión del launcher disponible: <span className="text-gold">v{update.version}</span>
+            </p>
+            {update.body ? <p className="mt-1 text-xs break-words text-muted">{update.body}</p> : null}
+          </div>
+          {install.isSuccess ? (
+            <Button onClick={relaunch}>
+              <RefreshIcon aria-hidden="true" />
+              Reiniciar
+            </Button>
+          ) : (
+            <Button onClick={startInstall}>
+              <DownloadIcon aria-hidden="true" />
+              Actualizar
+            </Button>
+          )}
         </div>
-        {install.isSuccess ? (
-          <Button onClick={relaunch}>
-            <RefreshIcon aria-hidden="true" />
-            Reiniciar
-          </Button>
-        ) : (
-          <Button onClick={startInstall}>
-            <DownloadIcon aria-hidden="true" />
-            Actualizar
-          </Button>
-        )}
+        {failure !== null && <p className="mt-2 text-xs break-words text-error-text">{failure}</p>}
       </div>
-      {failure !== null && <p className="mt-2 text-xs break-words text-error-text">{failure}</p>}
-    </div>
+    </>
   );
 }
 

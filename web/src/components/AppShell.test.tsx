@@ -5,6 +5,10 @@ import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { advance, renderWithCache } from '../testing/render';
 import { AppShell } from './AppShell';
 
+// The frame is tested with stand-ins for the views, which have tests of their own.
+vi.mock('../views/PlayView', () => ({ PlayView: () => <div data-view="play" /> }));
+vi.mock('../views/SettingsView', () => ({ SettingsView: () => <div data-view="settings" /> }));
+
 let host: FakeHost;
 beforeEach(() => {
   vi.useFakeTimers();

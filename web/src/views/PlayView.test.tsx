@@ -33,7 +33,7 @@ function realmHost(replies: Replies = {}): FakeHost {
     .reply('plugin:updater|check', null);
 }
 
-// Replies settle on timers; a few ms let chained fetches (state, then the check) arrive.
+// A few ms let chained fetches (the state and the realm, then the check) and their renders settle.
 const settle = () => advance(10);
 
 async function mount() {

@@ -46,6 +46,7 @@ export function usePlay() {
     },
   });
 
+  // The patch run and the launch exclude each other; neither starts beside that other run.
   const busy = patch.isPending || launch.isPending || otherRuns > 0;
 
   const startPatch = () => {
@@ -79,8 +80,7 @@ export function usePlay() {
     }
     if (autoPatchMark.current || !game || !config.data || !autoPatch || busy) return;
     autoPatchMark.current = true;
-    startPatch();
-    // startPatch reads only what the dependencies below name.
+    startPatch(); // reads only what the dependencies name
   }, [game, urls, needsUpdate, check, patch.status, config.data, autoPatch, launch.status, otherRuns]);
 
   return {

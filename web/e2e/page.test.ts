@@ -237,7 +237,7 @@ describe('the built page in Chromium', () => {
     await page.screenshot({ path: screenshotPath('update-overlay') });
     for (let i = 0; i < 3; i++) await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('dialog');
-    await page.getByRole('button', { name: 'Jugar' }).click({ timeout: 500, trial: true }).then(
+    await page.getByRole('navigation', { name: 'Secciones' }).getByRole('button', { name: 'Jugar' }).click({ timeout: 500, trial: true }).then(
       () => expect.fail('the frame can be clicked through the overlay'),
       () => {},
     );

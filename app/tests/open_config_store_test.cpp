@@ -68,6 +68,25 @@ TEST_F(OpenConfigStore, TakesOverTheLegacyFileOnce) {
   EXPECT_EQ(read(file()), valid) << "an existing file is never replaced by the legacy one";
 }
 
+TEST_F(OpenConfigStore, AnInterruptedTakeOverIsTriedAgainAtTheNextStart) {
+  write(legacy(), valid);
+  // The disk fills up halfway through the copy.
+  launcher_core::WriteAll half_then_full = [](base::File& file, std::string_view data) -> std::expected<void, base::IoError> {
+    if (auto written = file.write_all(data.substr(0, data.size() / 2)); !written) return written;
+    return std::unexpected(base::IoError::custom(base::ErrorKind::Other, "no space left on device"));
+  };
+  auto opened = app::open_config_store(state_, dir(), appdata(), half_then_full);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "failed to open config store: config store error: io error at " + file().string() +
+                                ": no space left on device");
+  EXPECT_TRUE(fs::is_empty(dir())) << "neither a torn config.json nor a temporary file stays";
+  EXPECT_FALSE(registered());
+
+  ASSERT_TRUE(open());
+  EXPECT_EQ(read(file()), valid) << "taken over at the next start";
+  EXPECT_EQ(read(legacy()), valid);
+}
+
 TEST_F(OpenConfigStore, WritesTheDefaultsWhenThereIsNoFile) {
   for (std::optional<std::string> appdata_value : {std::optional<std::string>(appdata()), std::optional<std::string>()}) {
     std::error_code ignored;

@@ -5,6 +5,7 @@
 #include "base/env.h"
 #include "base/file.h"
 #include "base/fs.h"
+#include "launcher_core/atomic_write.h"
 #include "launcher_core/config.h"
 #include "launcher_core/error.h"
 #include "launcher_core/store.h"
@@ -27,15 +28,14 @@ bool path_exists(const std::filesystem::path& path) {
   return !error && std::filesystem::exists(status);
 }
 
-// The whole content of `from` into `to`, created or replaced. The source is read first, so a
-// source that cannot be read leaves `to` untouched.
-std::expected<void, base::IoError> copy_whole_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+// The whole content of `from` into `to`, created or replaced in one step (a temporary file in
+// the same folder, flushed, renamed over `to`): an interrupted copy leaves `to` as it was, so a
+// take-over that did not finish is tried again at the next start.
+std::expected<void, base::IoError> copy_whole_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                   const launcher_core::WriteAll& write) {
   auto content = base::read_file(from);
   if (!content) return std::unexpected(content.error());
-  auto target = base::File::open(to, base::OpenMode::Write);
-  if (!target) return std::unexpected(target.error());
-  if (auto written = target->write_all(*content); !written) return written;
-  return target->close();
+  return launcher_core::write_atomically(to, *content, write);
 }
 
 std::string failure(ConfigError error) {
@@ -54,7 +54,8 @@ std::expected<void, std::string> open_config_store(desktop::App& app) {
 }
 
 std::expected<void, std::string> open_config_store(desktop::AppState& state, const std::filesystem::path& config_dir,
-                                                   const std::optional<std::string>& appdata) {
+                                                   const std::optional<std::string>& appdata,
+                                                   const launcher_core::WriteAll& write) {
   launcher_core::ConfigStore store(config_dir);
   const std::filesystem::path file = config_dir / "config.json";
 
@@ -68,7 +69,7 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
       legacy = path_from_text(*appdata) / "vexmoor-launcher" / "config.json";
     }
     if (legacy && path_exists(*legacy)) {
-      if (auto copied = copy_whole_file(*legacy, file); !copied) return std::unexpected(failure(io_error(file, copied.error())));
+      if (auto copied = copy_whole_file(*legacy, file, write); !copied) return std::unexpected(failure(io_error(file, copied.error())));
     }
   }
   if (!path_exists(file)) {
@@ -80,7 +81,7 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
     // Keep the player's damaged file aside before the defaults replace it; when that copy
     // fails the file stays as it is, since replacing it would lose it.
     std::filesystem::path backup = config_dir / "config.json.corrupt";
-    if (copy_whole_file(file, backup)) {
+    if (copy_whole_file(file, backup, write)) {
       if (auto saved = launcher_core::save_config(store, {}); !saved) return std::unexpected(failure(saved.error()));
     }
   }

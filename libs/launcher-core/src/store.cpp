@@ -3,22 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/file.h"
-#include "base/fs.h"
+#include "launcher_core/atomic_write.h"
 
 namespace launcher_core {
 namespace {
-
-std::expected<void, base::IoError> write_and_replace(const std::filesystem::path& path,
-                                                     const std::filesystem::path& tmp,
-                                                     std::string_view text) {
-  auto file = base::File::open(tmp, base::OpenMode::Write);
-  if (!file) return std::unexpected(file.error());
-  if (auto written = file->write_all(text); !written) return written;
-  if (auto synced = file->sync(); !synced) return synced;
-  if (auto closed = file->close(); !closed) return closed;
-  return base::replace_file(tmp, path);
-}
 
 std::expected<Config, LauncherError> load(const ConfigStore& store) {
   auto config = load_config(store.config_dir);
@@ -47,12 +35,8 @@ ConfigStore::ConfigStore(ConfigStore&& other) noexcept
 std::expected<void, ConfigError> save_config(const ConfigStore& store, const Config& config) {
   std::lock_guard guard(store.lock);
   auto path = store.config_dir / "config.json";
-  auto tmp = store.config_dir / "config.json.tmp";
-  auto replaced = write_and_replace(path, tmp, config_text(config));
-  if (!replaced) {
-    (void)base::remove_file(tmp);
+  if (auto replaced = write_atomically(path, config_text(config)); !replaced)
     return std::unexpected(ConfigError{ConfigError::Io{path, replaced.error()}});
-  }
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "launcher_core/atomic_write.h"
 #include "temp_dir.h"
 
 namespace launcher_core {
@@ -123,12 +124,16 @@ TEST_F(StoreTest, AParseFailureNestsItsTexts) {
 
 TEST_F(StoreTest, AFailedSaveReportsTheFileAndKeepsThePreviousOne) {
   write_config(three_games);
-  // A folder where the temporary file would go makes the write fail on every platform.
-  std::filesystem::create_directory(dir_.path() / "config.json.tmp");
-  auto saved = save_config(store_, Config{});
-  ASSERT_FALSE(saved);
-  EXPECT_THAT(to_string(saved.error()), testing::StartsWith("io error at " + file_.string() + ": "));
+  // A disk that fills up halfway through the text.
+  WriteAll half_then_full = [](base::File& file, std::string_view data) -> std::expected<void, base::IoError> {
+    if (auto written = file.write_all(data.substr(0, data.size() / 2)); !written) return written;
+    return std::unexpected(base::IoError::custom(base::ErrorKind::Other, "no space left on device"));
+  };
+  auto failed = write_atomically(file_, config_text(Config{}), half_then_full);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "no space left on device");
   EXPECT_EQ(file_text(), three_games);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no temporary file stays";
 
   ConfigStore gone(dir_.path() / "missing");
   auto missing = save_config(gone, Config{});
@@ -137,7 +142,16 @@ TEST_F(StoreTest, AFailedSaveReportsTheFileAndKeepsThePreviousOne) {
   ASSERT_NE(io, nullptr);
   EXPECT_EQ(io->path, dir_.path() / "missing" / "config.json");
   EXPECT_EQ(io->error.kind, base::ErrorKind::NotFound);
+  EXPECT_THAT(to_string(missing.error()), testing::StartsWith("io error at " + io->path.string() + ": "));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
+}
+
+TEST_F(StoreTest, AFolderAtTheOldTemporaryNameDoesNotStopASave) {
+  write_config(three_games);
+  std::filesystem::create_directory(dir_.path() / "config.json.tmp");
+  ASSERT_TRUE(save_config(store_, Config{}));
+  EXPECT_EQ(file_text(), config_text(Config{}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "config.json.tmp"));
 }
 
 TEST_F(StoreTest, ASuccessfulSaveLeavesExactlyTheNewText) {

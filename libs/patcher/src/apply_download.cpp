@@ -6,32 +6,37 @@
 #include "file_ops.h"
 #include "path_text.h"
 #include "patcher/apply.h"
-#include "patcher/sha256.h"
+#include "piece_digest.h"
 
 namespace patcher {
 namespace {
 
 constexpr std::size_t piece_size = 64 * 1024;
+// Pieces in flight between receiving and hashing: enough to ride out a slow piece on either side.
+constexpr std::size_t pieces_in_flight = 4;
 
 std::unexpected<PatchError> io_error(std::filesystem::path path, base::IoError source) {
   return std::unexpected(PatchError{PatchError::Io{std::move(path), std::move(source)}});
 }
 
-// Streams the body into `tmp` and feeds `digest` (when verifying) with exactly the bytes written,
-// which gives the digest of the closed file without reading it a second time.
+// Streams the body into `tmp`, a file made new for it, each piece written before the next is read.
+// When verifying, `digest` is fed with exactly the bytes written, on its own thread, which gives
+// the digest of the closed file without reading it a second time and without holding up receiving.
 std::expected<void, PatchError> write_body(http::Response& response, const std::filesystem::path& tmp,
-                                           Sha256* digest, const std::function<void(std::uint64_t)>& on_piece) {
-  auto file = base::File::open(tmp, base::OpenMode::Write);
+                                           detail::PieceDigest* digest,
+                                           const std::function<void(std::uint64_t)>& on_piece) {
+  auto file = detail::create_new_file(tmp);
   if (!file) return io_error(tmp, file.error());
-  std::vector<char> buffer(piece_size);
+  std::vector<char> own_buffer(digest ? 0 : piece_size);
   std::uint64_t bytes_done = 0;
   for (;;) {
+    std::span<char> buffer = digest ? digest->next_buffer() : std::span<char>(own_buffer);
     auto n = response.read(buffer);
     if (!n) return io_error(tmp, n.error());
     if (*n == 0) break;
     auto piece = std::span<const char>(buffer).first(*n);
     if (auto written = file->write_all(piece); !written) return io_error(tmp, written.error());
-    if (digest) digest->update(piece);
+    if (digest) digest->submit(*n);
     bytes_done += *n;
     on_piece(bytes_done);
   }
@@ -84,8 +89,8 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
   auto response = http::get(file_url, options);
   if (!response) return std::unexpected(PatchError{PatchError::Http{file_url, response.error()}});
 
-  std::optional<Sha256> digest;
-  if (!entry.ignore_hash) digest.emplace();
+  std::optional<detail::PieceDigest> digest;
+  if (!entry.ignore_hash) digest.emplace(piece_size, pieces_in_flight);
   auto written = write_body(*response, tmp, digest ? &*digest : nullptr, [&](std::uint64_t bytes_done) {
     report({PatchEvent::Download{entry.path, bytes_done, entry.size}});
   });
@@ -93,8 +98,7 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
   if (digest) {
     std::string actual = digest->finish_hex();
     if (actual != entry.hash) {
-      std::error_code ignored;
-      std::filesystem::remove(tmp, ignored);
+      (void)detail::remove_entry(tmp);
       return std::unexpected(PatchError{PatchError::HashMismatch{entry.path, entry.hash, std::move(actual)}});
     }
   }

@@ -52,15 +52,26 @@ bool is_non_empty_folder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ec) && !std::filesystem::is_empty(path, ec) && !ec;
 }
 
+// Sets the attributes of the entry itself: opened without following a link, so a link's target
+// keeps its own. GetFileAttributesW does not follow links either.
+bool set_attributes(const std::filesystem::path& path, DWORD attributes) {
+  Handle entry(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!entry) return false;
+  FILE_BASIC_INFO info{};  // zero times are left unchanged; zero attributes would be too
+  info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return ::SetFileInformationByHandle(entry.value, FileBasicInfo, &info, sizeof info);
+}
+
 // Where the volume or the system cannot delete with POSIX semantics (FAT volumes, Wine), the same
 // end is reached by taking the read-only attribute off first; it is put back if that fails too.
 bool delete_without_readonly(const std::filesystem::path& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
-      !::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+      !set_attributes(path, attributes & ~FILE_ATTRIBUTE_READONLY))
     return false;
   if (::DeleteFileW(path.c_str())) return true;
-  ::SetFileAttributesW(path.c_str(), attributes);
+  set_attributes(path, attributes);
   return false;
 }
 
@@ -75,9 +86,27 @@ DWORD delete_posix(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::expected<void, base::IoError> remove_entry(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return std::unexpected(base::IoError::from_os(int(error)));
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+    // A link to a folder (or a junction): RemoveDirectoryW removes the link, not the folder.
+    if (!::RemoveDirectoryW(path.c_str())) return std::unexpected(base::last_os_error());
+    return {};
+  }
+  return delete_file(path);
+}
+
+// The link itself on a link: Windows links carry attributes of their own.
 void clear_readonly(const std::filesystem::path& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) (void)::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    (void)set_attributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 std::expected<void, base::IoError> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -35,7 +35,7 @@ void serve_files(http_testing::Server& server) {
   };
   body("/core/data/big.mpq", big_body);
   body("/core/empty", "");
-  for (auto path : {"/core/abc", "/core/data/abc", "/core/folder", "/core/empty-folder", "/core/my file \xC3\xB1.txt"})
+  for (auto path : {"/core/abc", "/core/data/abc", "/core/Game.exe", "/core/folder", "/core/empty-folder", "/core/my file \xC3\xB1.txt"})
     body(path, "abc");
 }
 
@@ -132,6 +132,58 @@ TEST_F(InstallSteps, ReplacesReadOnlyTargetsAndLeftoverTemporaryFiles) {
   EXPECT_EQ(dir.read("game/abc"), "abc");
   EXPECT_FALSE(testing::is_readonly(local("abc")));
   EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+// Links already in the install folder, each pointing outside it: the install steps replace or
+// remove the link itself and never change what it points to; a link to a folder on the way to a
+// file is followed, as a player who moved `data/` to another disk expects.
+TEST_F(InstallSteps, NeverWritesThroughALink) {
+  const std::filesystem::path outside = dir / "outside";
+  const std::filesystem::path canary = outside / "canary.dll";
+  struct Case {
+    const char* name;
+    const char* link;              // in the install folder
+    std::filesystem::path target;  // outside it
+    bool folder;
+    std::string step;      // the manifest path downloaded, or deleted when it starts with '-'
+    std::string lands_in;  // where the downloaded bytes end up, under the test folder
+  };
+  const Case cases[] = {
+      {"temporary name links to a file", "Game.exe.tmp", canary, false, "Game.exe", "game/Game.exe"},
+      {"temporary name links to a missing file", "Game.exe.tmp", outside / "planted.dll", false, "Game.exe",
+       "game/Game.exe"},
+      {"temporary name links to a folder", "Game.exe.tmp", outside, true, "Game.exe", "game/Game.exe"},
+      {"target links to a read-only file", "Game.exe", canary, false, "Game.exe", "game/Game.exe"},
+      {"deprecated file links to a file", "old.dll", canary, false, "-old.dll", ""},
+      {"folder link on the way is followed", "data", outside / "data", true, "data/abc", "outside/data/abc"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir / "game");
+    std::filesystem::remove_all(outside);
+    dir.write("outside/canary.dll", "canary");
+    std::filesystem::create_directories(outside / "data");
+    testing::set_readonly(canary, true);
+    const auto canary_perms = std::filesystem::status(canary).permissions();
+    std::filesystem::create_directories(dir / "game");
+    if (!testing::make_link(c.target, local(c.link), c.folder)) GTEST_SKIP() << "no links here";
+
+    bool deleting = c.step.starts_with('-');
+    std::string path = deleting ? c.step.substr(1) : c.step;
+    auto done = deleting ? remove(path) : download({path, digest_of("abc"), 3});
+    ASSERT_TRUE(done) << c.name << ": " << to_string(done.error());
+
+    EXPECT_EQ(dir.read("outside/canary.dll"), "canary") << c.name;
+    EXPECT_EQ(std::filesystem::status(canary).permissions(), canary_perms) << c.name;
+    EXPECT_FALSE(testing::entry_exists(outside / "planted.dll")) << c.name;
+    EXPECT_FALSE(testing::entry_exists(temp_path(local(path)))) << c.name;
+    if (deleting) {
+      EXPECT_FALSE(testing::entry_exists(local(path))) << c.name << ": the link itself is deleted";
+    } else {
+      EXPECT_EQ(dir.read(c.lands_in), "abc") << c.name;
+      EXPECT_EQ(testing::is_link(local(path)), false) << c.name << ": the target is a file of its own";
+      EXPECT_EQ(testing::is_link(local(c.link)), std::string_view(c.link) == "data") << c.name;
+    }
+  }
 }
 
 TEST_F(InstallSteps, FailuresLeaveTheTargetAlone) {

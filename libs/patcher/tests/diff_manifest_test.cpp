@@ -118,6 +118,93 @@ TEST_F(DiffManifest, FailsWhenAPresentFileCannotBeHashed) {
   }
 }
 
+// The plan or the error, as one comparable text.
+std::string outcome(const std::expected<std::vector<DiffEntry>, base::IoError>& result) {
+  if (!result) return "error " + std::to_string(int(result.error().kind)) + ": " + base::to_string(result.error());
+  std::string text;
+  for (const DiffEntry& entry : *result) {
+    if (auto* d = std::get_if<DiffEntry::Download>(&entry.change)) text += "download " + d->path + "\n";
+    if (auto* d = std::get_if<DiffEntry::Delete>(&entry.change)) text += "delete " + d->path + "\n";
+  }
+  return text;
+}
+
+// Hashing on a pool gives what hashing one file after another gives: the same plan in the same
+// order, and of several failures the first in manifest order, although big files early in the
+// manifest keep some threads busy while others reach later failures first.
+TEST_F(DiffManifest, ThePoolPlansAndFailsAsOneThreadDoes) {
+  const std::string big(4 << 20, 'b');
+  Sha256 big_digest;
+  big_digest.update(big);
+  const std::string big_hash = big_digest.finish_hex();
+  std::vector<ManifestFile> bigs, goods;
+  for (int i = 0; i < 4; ++i) {
+    dir.write("big" + std::to_string(i), big);
+    bigs.push_back({"big" + std::to_string(i), big_hash, big.size()});
+  }
+  for (int i = 0; i < 12; ++i) {
+    dir.write("good" + std::to_string(i), "abc");
+    dir.write("changed" + std::to_string(i), "abd");
+    goods.push_back({"good" + std::to_string(i), abc_digest, 3});
+  }
+  std::filesystem::create_directories(dir / "unreadable1");  // a folder cannot be hashed
+  std::filesystem::create_directories(dir / "unreadable2");
+  dir.write("ignored", "anything");
+  dir.write("old", "x");
+  const ManifestFile unreadable1{"unreadable1", abc_digest, 3};
+  const ManifestFile unreadable2{"unreadable2", abc_digest, 3};
+  const ManifestFile ignored{"ignored", abc_digest, 3, true};
+  const ManifestFile missing{"missing", abc_digest, 3};
+  const ManifestFile old{"old", abc_digest, 1, false, true};
+  const ManifestFile outside{"../x", abc_digest, 3};
+  const ManifestFile outside_old{"C:/x", abc_digest, 3, false, true};
+  auto changed = [](int i) { return ManifestFile{"changed" + std::to_string(i), abc_digest, 3}; };
+  auto mix = [&](std::vector<ManifestFile> files) {
+    std::vector<ManifestFile> all = bigs;
+    for (int i = 0; i < 12; ++i) {
+      all.push_back(goods[i]);
+      if (i % 3 == 0) all.push_back(changed(i));
+    }
+    all.insert(all.end(), files.begin(), files.end());
+    return all;
+  };
+
+  struct Case {
+    const char* name;
+    std::vector<ManifestFile> files;
+    std::string expected;  // the plan's text, or the start of the error's text after its kind
+  };
+  const Case cases[] = {
+      {"missing, changed, ignored, deprecated", mix({ignored, missing, old, changed(1)}),
+       "download changed0\ndownload changed3\ndownload changed6\ndownload changed9\n"
+       "download missing\ndownload changed1\ndelete old\n"},
+      {"two unreadable files", mix({unreadable1, changed(2), unreadable2}), "hashing " + testing::utf8(dir / "unreadable1")},
+      {"the later one first in time", [&] {
+         auto files = mix({unreadable2});
+         files.insert(files.begin() + 3, unreadable1);
+         return files;
+       }(), "hashing " + testing::utf8(dir / "unreadable1")},
+      {"unreadable before a path outside", mix({unreadable2, outside}), "hashing " + testing::utf8(dir / "unreadable2")},
+      {"path outside before an unreadable file", mix({outside, unreadable2}), "manifest path"},
+      {"deprecated path outside before an unreadable file", mix({outside_old, unreadable1}),
+       "hashing " + testing::utf8(dir / "unreadable1")},
+      {"deprecated path outside", mix({outside_old, changed(1)}), "manifest path"},
+  };
+  for (const Case& c : cases) {
+    std::string one_thread = outcome(diff_manifest(c.files, dir.text(), 1));
+    if (c.expected.starts_with("download")) {
+      EXPECT_EQ(one_thread, c.expected) << c.name;
+    } else {
+      EXPECT_TRUE(one_thread.starts_with("error ") && one_thread.contains(": " + c.expected)) << c.name << ": " << one_thread;
+    }
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t threads : {std::size_t(2), std::size_t(8), hash_threads()}) {
+        EXPECT_EQ(outcome(diff_manifest(c.files, dir.text(), threads)), one_thread) << c.name << ", " << threads;
+      }
+    }
+  }
+}
+
 TEST_F(DiffManifest, RejectsPathsThatLeaveTheFolder) {
   for (std::string path : {"sub/../../x", "..\\x", "C:/x"}) {
     for (bool deprecated : {false, true}) {

@@ -61,4 +61,11 @@ std::string utf8(const std::filesystem::path& path);
 void set_readonly(const std::filesystem::path& path, bool readonly);
 bool is_readonly(const std::filesystem::path& path);
 
+// Makes `link` a symbolic link to `target` (a folder link when `folder`); false where the system
+// or the account cannot make one.
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link, bool folder);
+// The directory entry itself, never what a link points to.
+bool entry_exists(const std::filesystem::path& path);
+bool is_link(const std::filesystem::path& path);
+
 }  // namespace patcher::testing

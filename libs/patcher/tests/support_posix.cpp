@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "http_testing/certificates.h"
 #include "support.h"
@@ -16,5 +17,19 @@ std::expected<TestServer, std::string> start_server(const std::filesystem::path&
 }
 
 FileLock::~FileLock() { ::chmod(path_.c_str(), 0644); }
+
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link, bool) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool is_link(const std::filesystem::path& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 }  // namespace patcher::testing

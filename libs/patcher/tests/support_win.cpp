@@ -19,4 +19,21 @@ FileLock::~FileLock() {
   if (HANDLE h = reinterpret_cast<HANDLE>(handle_); h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
 }
 
+// std::filesystem of libstdc++ neither makes nor sees links on Windows.
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
+  constexpr DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (developer mode)
+  DWORD flags = unprivileged | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return true;
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags & ~unprivileged) != 0;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_link(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 }  // namespace patcher::testing

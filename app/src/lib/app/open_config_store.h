@@ -9,6 +9,7 @@
 
 #include "desktop/app_state.h"
 #include "desktop/builder.h"
+#include "launcher_core/atomic_write.h"
 
 namespace app {
 
@@ -17,9 +18,11 @@ namespace app {
 [[nodiscard]] std::expected<void, std::string> open_config_store(desktop::App& app);
 
 // The same steps for the folder `config_dir` with `appdata` as the value of `APPDATA` (absent
-// when unset or not Unicode), registering the store in `state`.
+// when unset or not Unicode), registering the store in `state`. The copies of the take-over and
+// of the backup write their bytes with `write` (see `launcher_core::write_atomically`).
 [[nodiscard]] std::expected<void, std::string> open_config_store(desktop::AppState& state,
                                                                  const std::filesystem::path& config_dir,
-                                                                 const std::optional<std::string>& appdata);
+                                                                 const std::optional<std::string>& appdata,
+                                                                 const launcher_core::WriteAll& write = {});
 
 }  // namespace app

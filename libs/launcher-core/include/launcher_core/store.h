@@ -29,10 +29,9 @@ struct ConfigStore {
   mutable std::mutex lock;                          // held by `save_config` for the whole of one write
 };
 
-// Replaces `config.json` with `config_text(config)` atomically, under the store's lock: the text
-// goes to "config.json.tmp" in the same folder, is flushed and renamed over the file. A failure is
-// `ConfigError::Io` with the path of `config.json`; the previous file stays and the temporary file
-// is removed. Thread-safe.
+// Replaces `config.json` with `config_text(config)` by `write_atomically`, under the store's lock.
+// A failure is `ConfigError::Io` with the path of `config.json`; the previous file stays.
+// Thread-safe.
 [[nodiscard]] std::expected<void, ConfigError> save_config(const ConfigStore& store, const Config& config);
 
 [[nodiscard]] std::expected<std::vector<Game>, LauncherError> list_games(const ConfigStore& store);

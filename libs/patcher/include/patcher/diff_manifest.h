@@ -1,6 +1,7 @@
 #pragma once
 // Comparing an installation with a manifest: which files must be downloaded, which deleted.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -33,13 +34,19 @@ struct DiffEntry {
   friend bool operator==(const DiffEntry&, const DiffEntry&) = default;
 };
 
+// The comparison's default number of hashing threads: the machine's hardware threads, at most 8.
+[[nodiscard]] std::size_t hash_threads();
+
 // The plan for `files` under `install_root`: every download in manifest order (missing, or a
 // digest that differs from the manifest's byte for byte), then every deletion in manifest order
 // (deprecated and present). Presence is a readable metadata query, following links. Fails for a
 // manifest path that leaves the folder, or with "hashing {local}: {error}" (the error's kind kept)
-// when a present file cannot be hashed. Reads the file system, never changes it.
+// when a present file cannot be hashed; of several failures, the first in manifest order. Reads
+// the file system, never changes it.
+// The present files are hashed on up to `threads` threads, the caller's among them, one file per
+// thread at a time; the result is the same for any count, and 1 hashes on the caller's thread only.
 [[nodiscard]] std::expected<std::vector<DiffEntry>, base::IoError> diff_manifest(
-    std::span<const ManifestFile> files, std::string_view install_root);
+    std::span<const ManifestFile> files, std::string_view install_root, std::size_t threads = hash_threads());
 
 // The local path of the manifest path `rel` under `root`: `rel` is split at "/" and "\", each
 // segment appended with one native separator. A ".." segment or one holding ":" is rejected with an

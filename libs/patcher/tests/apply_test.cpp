@@ -27,6 +27,12 @@ std::string upper(std::string text) {
 }
 
 const std::string big_body(200'000, 'b');
+// Bytes that differ piece to piece, so that pieces hashed out of order give another digest.
+const std::string long_body = [] {
+  std::string body(3 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = char((i * 7 + i / 65536) % 251);
+  return body;
+}();
 
 // Serves the channel's files under /core; `dropped` declares 1000 bytes, sends 100 and closes.
 void serve_files(http_testing::Server& server) {
@@ -34,6 +40,7 @@ void serve_files(http_testing::Server& server) {
     server.handle(path, [content](const http_testing::Request&) { return http_testing::Reply(200, content); });
   };
   body("/core/data/big.mpq", big_body);
+  body("/core/data/long.mpq", long_body);
   body("/core/empty", "");
   for (auto path : {"/core/abc", "/core/data/abc", "/core/Game.exe", "/core/folder", "/core/empty-folder", "/core/my file \xC3\xB1.txt"})
     body(path, "abc");
@@ -105,6 +112,8 @@ TEST_F(InstallSteps, PutsTheVerifiedFileInPlace) {
   };
   const Case cases[] = {
       {"pieces", {"data/big.mpq", digest_of(big_body), big_body.size()}, "", "data/big.mpq", big_body},
+      {"more pieces than the hashing keeps in flight", {"data/long.mpq", digest_of(long_body), long_body.size()}, "",
+       "data/long.mpq", long_body},
       {"empty body", {"empty", digest_of("")}, "", "empty", ""},
       {"longer than declared", {"abc", digest_of("abc"), 1}, "", "abc", "abc"},
       {"shorter than declared", {"abc", digest_of("abc"), 100}, "", "abc", "abc"},

@@ -1,7 +1,8 @@
 #pragma once
 // The per-file install steps: put one downloaded file in place, or delete one deprecated file.
-// Both run on the caller's thread, block on the network and the disk, report through
-// `on_progress` synchronously, and end at the first failure (no report follows it).
+// Both run on the caller's thread (a download hashes on a helper thread of its own), block on the
+// network and the disk, report through `on_progress` synchronously on the caller's thread, and end
+// at the first failure (no report follows it).
 
 #include <expected>
 #include <filesystem>
@@ -26,7 +27,11 @@ namespace patcher {
 // Downloads `entry` to its temporary file in 64 KiB pieces (one `Download` report each), verifies
 // its digest unless `ignore_hash`, and renames it over the target, creating missing folders first.
 // Reports DownloadStart, Download..., Verify. The target is never touched before the file is
-// complete and verified; a mismatching temporary file is deleted.
+// complete and verified; a mismatching temporary file is deleted. Nothing is written through a
+// link: the temporary file is made new (a file or link at its name is deleted first), and the
+// read-only attribute is cleared on, and the rename replaces, the target's own directory entry.
+// Links to folders on the way are followed. The digest is computed on a thread of its own while
+// the body keeps arriving; the reports still come on the caller's thread, in order.
 [[nodiscard]] std::expected<void, PatchError> apply_download(std::string_view base_url,
                                                              const DiffEntry::Download& entry,
                                                              std::string_view install_root, std::string_view channel,

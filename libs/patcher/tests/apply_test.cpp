@@ -168,6 +168,7 @@ TEST_F(InstallSteps, NeverWritesThroughALink) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(dir / "game");
+    if (std::filesystem::exists(canary)) testing::set_readonly(canary, false);  // Windows deletes no read-only file
     std::filesystem::remove_all(outside);
     dir.write("outside/canary.dll", "canary");
     std::filesystem::create_directories(outside / "data");

@@ -19,12 +19,14 @@ FileLock::~FileLock() {
   if (HANDLE h = reinterpret_cast<HANDLE>(handle_); h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
 }
 
-// std::filesystem of libstdc++ neither makes nor sees links on Windows.
+// std::filesystem of libstdc++ neither makes nor sees links on Windows. Wine's CreateSymbolicLinkW
+// reports success and makes nothing, so the link is looked for afterwards.
 bool make_link(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
   constexpr DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (developer mode)
   DWORD flags = unprivileged | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return true;
-  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags & ~unprivileged) != 0;
+  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags))
+    (void)::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags & ~unprivileged);
+  return is_link(link);
 }
 
 bool entry_exists(const std::filesystem::path& path) {

@@ -12,8 +12,9 @@ namespace patcher {
 namespace {
 
 constexpr std::size_t piece_size = 64 * 1024;
-// Pieces in flight between receiving and hashing: enough to ride out a slow piece on either side.
-constexpr std::size_t pieces_in_flight = 4;
+// Pieces in flight between receiving and hashing (1 MiB): enough for receiving to go on while
+// the hashing thread waits for a processor on a busy machine; 4 were measurably too few there.
+constexpr std::size_t pieces_in_flight = 16;
 
 std::unexpected<PatchError> io_error(std::filesystem::path path, base::IoError source) {
   return std::unexpected(PatchError{PatchError::Io{std::move(path), std::move(source)}});

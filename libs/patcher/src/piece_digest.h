@@ -18,7 +18,9 @@ namespace patcher::detail {
 // A ring of `depth` receive buffers of `piece_size` bytes shared by the receiving thread and a
 // hashing thread. The receiver takes the next buffer, fills and writes it, and hands it over; the
 // hasher feeds the pieces to the digest in that order and gives the buffers back. The receiver
-// waits only when every buffer is still being hashed, so memory stays at `depth` pieces.
+// waits only when every buffer is still being hashed, so memory stays at `depth` pieces. A hasher
+// that has caught up sleeps until half the ring is waiting for it: waking a thread per piece costs
+// more than hashing it on a virtual machine.
 // One receiving thread; where no thread can be started the pieces are hashed as they come.
 class PieceDigest {
  public:
@@ -36,15 +38,18 @@ class PieceDigest {
 
  private:
   void hash_pieces();
+  std::size_t batch() const { return (sizes_.size() + 1) / 2; }
 
   std::vector<char> buffers_;
   std::vector<std::size_t> sizes_;
   std::size_t piece_size_;
   Sha256 digest_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_ready_;   // the hasher waits on it
+  std::condition_variable space_ready_;  // the receiver and `finish_hex` wait on it
   std::uint64_t submitted_ = 0;  // pieces handed over
   std::uint64_t hashed_ = 0;     // pieces fed to the digest
+  bool finishing_ = false;  // no more pieces come: hash what there is
   bool closing_ = false;
   std::thread hasher_;
 };

@@ -251,6 +251,19 @@ describe('the install flow', () => {
     expect(host.count('patch_install')).toBe(1);
   });
 
+  it('leaving the tab mid-flow finishes replacing the record but starts no download', async () => {
+    const { host, stored } = backend();
+    const validate = host.hold('validate_install_location');
+    const { unmount } = await mount();
+    fireEvent.click(button('Actualizar instalación'));
+    await settle();
+    unmount();
+    validate.resolve(null);
+    for (let i = 0; i < 4; i++) await settle();
+    expect(stored().games.map((g) => g.id)).toEqual(['g100']);
+    expect(host.count('patch_install')).toBe(0);
+  });
+
   it('a patch failure ends the flow with its text and the added game kept', async () => {
     const { host, stored } = backend();
     host.reply('validate_install_location', null).fail('patch_install', 'patch error: hash mismatch');

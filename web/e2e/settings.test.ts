@@ -100,7 +100,8 @@ async function shoot(name: string, answers: Scenario, act: (page: Page) => Promi
 const failureLine = (page: Page, text: string | RegExp) => page.locator('[data-slot="failure"]', { hasText: text });
 const FAILURE = '[data-slot="failure"]';
 
-describe('Settings view in Chromium', () => {
+// Two window sizes per test, on a machine shared with builds: more than the default time.
+describe('Settings view in Chromium', { timeout: 180000 }, () => {
   it('with a game', async () => {
     await shoot('game', scenario(withGame), async (page) => {
       await page.getByText('C:\\Juegos\\Diablo II\\Game.exe').waitFor();

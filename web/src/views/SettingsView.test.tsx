@@ -59,6 +59,9 @@ const toggle = (name: string) => screen.getByRole('switch', { name }) as HTMLBut
 const failureLines = () => Array.from(document.querySelectorAll('[data-slot="failure"]'), (el) => el.textContent);
 const noGame = () => state({ games: [] });
 
+// Each test renders the whole view; on a loaded machine the first one alone can pass 5 s.
+vi.setConfig({ testTimeout: 30000 });
+
 beforeEach(() => {
   vi.useFakeTimers();
 });

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "app_impl.h"
 
@@ -61,10 +62,29 @@ std::expected<App, BuildError> Builder::build(Context context) && {
   return app;
 }
 
-App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-App::App(App&&) noexcept = default;
-App& App::operator=(App&&) noexcept = default;
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
+App::App(App&& other) noexcept : impl_(std::move(other.impl_)) {
+  if (impl_) impl_->owner = this;
+}
+App& App::operator=(App&& other) noexcept {
+  impl_ = std::move(other.impl_);
+  if (impl_) impl_->owner = this;
+  return *this;
+}
 App::~App() = default;
+
+void App::Impl::window_created(Window& window) {
+  for (auto& service : services) {
+    if (service.window_created) service.window_created(*owner, window);
+  }
+}
+
+void App::Impl::exiting() {
+  if (std::exchange(exited, true)) return;
+  for (auto& service : services) {
+    if (service.exiting) service.exiting(*owner);
+  }
+}
 
 AppState& App::state() { return impl_->state; }
 TaskRuntime& App::runtime() { return impl_->runtime; }

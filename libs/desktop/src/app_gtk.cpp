@@ -11,6 +11,7 @@
 #include "app_impl.h"
 #include "gobject_ptr.h"
 #include "page_server.h"
+#include "serve.h"
 #include "json/write.h"
 
 namespace embedded {
@@ -270,9 +271,7 @@ void Shell::invoke(std::string_view call_text, PendingReply pending) {
   } else if (const json::Value* args = parsed->find("args")) {
     payload = *args;
   }
-  Invocation invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime});
-  bool known = impl.handler && impl.handler(invocation);
-  if (!known && invocation.pending()) std::move(invocation).reject("Command " + *command + " not found");
+  serve_call(*impl.owner, Invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime}));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -391,8 +390,15 @@ void build_window(Shell& shell) {
                      g_main_loop_quit(shell->loop);
                    }),
                    &shell);
+  // Closing the window ends the application: the services see it while it is still there.
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<Shell*>(data)->impl.exiting();
+                     return FALSE;
+                   }),
+                   &shell);
   shell.handle = std::make_unique<GtkWindowHandle>(window, settings);
   shell.page = std::make_shared<GtkPage>(&shell);
+  shell.impl.window_created(*shell.handle);
   if (settings.visible) {
     gtk_widget_show_all(shell.window);
     gtk_window_present(window);
@@ -430,6 +436,7 @@ void App::exit(int code) {
   on_main_loop([impl = impl_.get(), code] {
     if (auto* shell = static_cast<Shell*>(impl->shell.get())) {
       shell->exit_code = code;
+      impl->exiting();
       g_main_loop_quit(shell->loop);
     }
   });

@@ -18,6 +18,13 @@ struct App::Impl {
   CommandHandler handler;
   std::filesystem::path web_data_dir;
   std::shared_ptr<void> shell;  // the platform's window and loop while `run` runs
+  App* owner = nullptr;         // the App holding this, kept current when it moves
+  bool exited = false;          // the services' `exiting` hooks have run
+
+  // Main thread: each service's `window_created`, in order.
+  void window_created(Window& window);
+  // Main thread: each service's `exiting`, in order, the first time only.
+  void exiting();
 };
 
 }  // namespace desktop

@@ -8,17 +8,22 @@
 namespace {
 
 desktop::Service recording(std::string name, std::vector<std::string>& started, bool fails = false) {
-  return {name, "", [&started, name, fails](desktop::App&) -> std::expected<void, std::string> {
-            started.push_back(name);
-            if (fails) return std::unexpected("no " + name + " today");
-            return {};
-          }};
+  desktop::Service service;
+  service.name = name;
+  service.start = [&started, name, fails](desktop::App&) -> std::expected<void, std::string> {
+    started.push_back(name);
+    if (fails) return std::unexpected("no " + name + " today");
+    return {};
+  };
+  return service;
 }
 
 TEST(Builder, StartsServicesInRegistrationOrder) {
   std::vector<std::string> started;
   desktop::Builder builder;
-  builder.service(recording("single-instance", started)).service({"no start", "", nullptr});
+  desktop::Service without_start;
+  without_start.name = "no start";
+  builder.service(recording("single-instance", started)).service(std::move(without_start));
   builder.service(recording("window-state", started));
   desktop::Context context;
   context.identity.version = "0.2.25";

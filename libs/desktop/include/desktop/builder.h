@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,7 @@ class App {
   [[nodiscard]] Window* window(std::string_view label);
 
   struct Impl;  // the layer's own
+  [[nodiscard]] static Impl& impl_of(App& app) { return *app.impl_; }
 
  private:
   friend class Builder;
@@ -70,12 +72,28 @@ class App {
   std::unique_ptr<Impl> impl_;
 };
 
-// A platform service, started when the application is built, in registration order.
+// One call of a service from the page, "plugin:{service}|{call}", run on the main thread once the
+// page's permissions allow it. The handler owns the invocation and replies to it, now or later.
+using CallHandler = std::function<void(App&, Invocation)>;
+
+// A platform service, started when the application is built, in registration order. Every hook
+// may be empty and runs on the main thread.
 struct Service {
-  std::string name;
-  std::string page_script;  // JavaScript run in the page at document start; may be empty
-  std::move_only_function<std::expected<void, std::string>(App&)> start;  // may be empty
+  std::string name;  // also the {service} of the page's "plugin:{service}|{call}"
+  std::string page_script;  // JavaScript run in the page's top frame at document start
+  std::move_only_function<std::expected<void, std::string>(App&)> start;
+  // The page's calls by name. A call `c` needs the permission "{name}:allow-{c, _ as -}" in
+  // `Context::permissions`; without it, or for a name not here, the page gets a refusal text.
+  std::map<std::string, CallHandler, std::less<>> calls;
+  // The window exists and is not shown yet.
+  std::move_only_function<void(App&, Window&)> window_created;
+  // The application is about to end (window closed, `App::exit`, a restart); the window, when
+  // there still is one, is still there. Runs once, in registration order.
+  std::move_only_function<void(App&)> exiting;
 };
+
+// The permission the page needs for `call` of `service`: "{service}:allow-{call, _ as -}".
+[[nodiscard]] std::string permission_for(std::string_view service, std::string_view call);
 
 // Runs once on the main thread when the event loop starts, after the window exists and before any
 // command is served. An error's text ends the process with exit code 101.

@@ -75,14 +75,14 @@ App::~App() = default;
 
 void App::Impl::window_created(Window& window) {
   for (auto& service : services) {
-    if (service.window_created) service.window_created(*owner, window);
+    if (service.window_created) service.window_created(*owner.load(), window);
   }
 }
 
 void App::Impl::exiting() {
   if (std::exchange(exited, true)) return;
   for (auto& service : services) {
-    if (service.exiting) service.exiting(*owner);
+    if (service.exiting) service.exiting(*owner.load());
   }
 }
 

@@ -271,7 +271,7 @@ void Shell::invoke(std::string_view call_text, PendingReply pending) {
   } else if (const json::Value* args = parsed->find("args")) {
     payload = *args;
   }
-  serve_call(*impl.owner, Invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime}));
+  serve_call(*impl.owner.load(), Invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime}));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

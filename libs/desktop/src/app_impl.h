@@ -1,6 +1,7 @@
 #pragma once
 // What an App holds; shared by the portable part and the platform's event loop.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ struct App::Impl {
   CommandHandler handler;
   std::filesystem::path web_data_dir;
   std::shared_ptr<void> shell;  // the platform's window and loop while `run` runs
-  App* owner = nullptr;         // the App holding this, kept current when it moves
+  std::atomic<App*> owner = nullptr;  // the App holding this, kept current when it moves
   bool exited = false;          // the services' `exiting` hooks have run
 
   // Main thread: each service's `window_created`, in order.

@@ -1,0 +1,29 @@
+#pragma once
+// The single-instance guard: the first start of the program per user and session keeps running;
+// a later start hands its arguments and working directory to it and ends.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/builder.h"
+
+namespace desktop {
+
+// Called on the main thread of the running instance, once per later start.
+using SecondInstanceCallback =
+    std::function<void(App& app, const std::vector<std::string>& args, const std::string& cwd)>;
+
+// The service "single-instance"; register it first. Its start decides: in the first process it
+// listens (on a thread of its own) under a name derived from `Identity::identifier` and the user
+// (Linux: an abstract Unix socket, also keyed by the display; Windows: a named pipe keyed by the
+// session and the user's SID), accepting hand-overs only from processes of the same user. In a
+// later process it hands over and ends the process with exit code 0 before any other service
+// starts. A running instance that does not take the hand-over within `patience` fails the build
+// with a text saying so. The name is released when the application exits (so that a restart is
+// not handed back to the process that is ending).
+[[nodiscard]] Service single_instance(SecondInstanceCallback callback,
+                                      std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+}  // namespace desktop

@@ -1,0 +1,198 @@
+#include "desktop/single_instance.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "app_impl.h"
+#include "base/utf8.h"
+#include "json/value.h"
+#include "json/write.h"
+#include "single_instance.h"
+
+namespace desktop {
+
+namespace instance {
+
+namespace {
+
+void put_u32(std::string& out, std::uint32_t n) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
+}
+
+// Reads exactly `buffer.size()` bytes, or fails.
+std::expected<void, std::string> read_exactly(Connection& peer, std::span<char> buffer, Clock::time_point deadline) {
+  while (!buffer.empty()) {
+    auto got = peer.read(buffer, deadline);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return std::unexpected("the peer closed the connection early");
+    buffer = buffer.subspan(*got);
+  }
+  return {};
+}
+
+std::string seconds_text(std::chrono::milliseconds patience) {
+  auto ms = patience.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
+std::string encode(const HandOver& hand_over) {
+  json::Writer payload;
+  payload.begin_object().key("args").begin_array();
+  for (const auto& arg : hand_over.args) payload.value(base::to_utf8_lossy(arg));
+  payload.end_array().key("cwd").value(base::to_utf8_lossy(hand_over.cwd)).end_object();
+  std::string body = std::move(payload).take();
+  std::string message(magic);
+  put_u32(message, static_cast<std::uint32_t>(body.size()));
+  return message + body;
+}
+
+std::expected<std::size_t, std::string> payload_size(std::string_view header) {
+  if (header.size() != header_size || header.substr(0, magic.size()) != magic) {
+    return std::unexpected("not a hand-over message");
+  }
+  std::uint32_t size = 0;
+  for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(header[magic.size() + i]);
+  if (size > max_payload) return std::unexpected("hand-over message of " + std::to_string(size) + " bytes is too large");
+  return size;
+}
+
+std::expected<HandOver, std::string> decode_payload(std::string_view payload) {
+  auto value = json::parse(payload);
+  if (!value) return std::unexpected("malformed hand-over message");
+  const json::Value* args = value->find("args");
+  const json::Value* cwd = value->find("cwd");
+  auto arg_texts = args ? json::as_strings(*args) : std::unexpected(json::ValueError{});
+  auto cwd_text = cwd ? json::as_string(*cwd) : std::unexpected(json::ValueError{});
+  if (!arg_texts || !cwd_text) return std::unexpected("malformed hand-over message");
+  return HandOver{std::move(*arg_texts), std::move(*cwd_text)};
+}
+
+std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& name, const HandOver& hand_over,
+                                                            std::chrono::milliseconds patience) {
+  const auto deadline = Clock::now() + patience;
+  const std::string message = encode(hand_over);
+  const std::string late = "another instance is running but did not answer within " + seconds_text(patience);
+  for (;;) {
+    auto listener = listen(name);
+    if (!listener) return std::unexpected(listener.error());
+    if (*listener) return std::move(*listener);
+
+    auto peer = connect(name, deadline);
+    if (!peer) return std::unexpected(peer.error());
+    if (*peer) {
+      if (!(*peer)->same_user()) return std::unexpected("the instance name " + name + " is held by another user");
+      if (auto sent = (*peer)->write(message, deadline); !sent) return std::unexpected(late);
+      char answer = 0;
+      auto got = (*peer)->read({&answer, 1}, deadline);
+      if (got && *got == 1 && answer == ack) return nullptr;
+      if (!got && Clock::now() >= deadline) return std::unexpected(late);
+      // The running instance went away while we talked to it: try to become the first.
+    }
+    // Nobody listens yet (the holder is between taking the name and listening) or any more.
+    if (Clock::now() >= deadline) return std::unexpected(late);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::optional<HandOver> receive(Connection& peer, std::chrono::milliseconds patience) {
+  if (!peer.same_user()) return std::nullopt;
+  const auto deadline = Clock::now() + patience;
+  char header[header_size];
+  if (!read_exactly(peer, header, deadline)) return std::nullopt;
+  auto size = payload_size({header, header_size});
+  if (!size) return std::nullopt;
+  std::string payload(*size, '\0');
+  if (!read_exactly(peer, payload, deadline)) return std::nullopt;
+  auto hand_over = decode_payload(payload);
+  if (!hand_over) return std::nullopt;
+  if (!peer.write({&ack, 1}, deadline)) return std::nullopt;
+  // Until the peer has closed: a named pipe that is disconnected earlier drops the unread answer,
+  // and the peer would try again.
+  char rest = 0;
+  while (peer.read({&rest, 1}, Clock::now() + std::chrono::milliseconds(500)).value_or(0) > 0) {
+  }
+  return std::move(*hand_over);
+}
+
+}  // namespace instance
+
+namespace {
+
+// How long the running instance waits for a connected peer's whole message.
+constexpr std::chrono::seconds peer_patience{2};
+
+// The running instance's listener thread and where it delivers hand-overs.
+class Guard {
+ public:
+  Guard(std::unique_ptr<instance::Listener> listener, App::Impl* impl, SecondInstanceCallback callback)
+      : listener_(std::move(listener)), impl_(impl), callback_(std::move(callback)) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  ~Guard() { release(); }
+
+  // Stops listening and frees the name. Main thread.
+  void release() {
+    if (!thread_.joinable()) return;
+    listener_->stop();
+    thread_.join();
+    listener_.reset();  // frees the name
+    delivering_->store(nullptr);
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      auto peer = listener_->accept();
+      if (!peer) {  // a failed accept leaves the endpoint as it was
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      if (!*peer) return;
+      auto hand_over = instance::receive(**peer, peer_patience);
+      if (!hand_over) continue;
+      impl_->owner.load()->post([target = delivering_, callback = callback_, hand_over = std::move(*hand_over)]() {
+        if (App::Impl* impl = target->load()) callback(*impl->owner.load(), hand_over.args, hand_over.cwd);
+      });
+    }
+  }
+
+  std::unique_ptr<instance::Listener> listener_;
+  App::Impl* impl_;
+  SecondInstanceCallback callback_;
+  // Cleared when the guard goes, so that a posted hand-over finds no application any more.
+  std::shared_ptr<std::atomic<App::Impl*>> delivering_ = std::make_shared<std::atomic<App::Impl*>>(impl_);
+  std::thread thread_;
+};
+
+}  // namespace
+
+Service single_instance(SecondInstanceCallback callback, std::chrono::milliseconds patience) {
+  auto guard = std::make_shared<std::unique_ptr<Guard>>();
+  Service service;
+  service.name = "single-instance";
+  service.start = [guard, callback = std::move(callback), patience](App& app) -> std::expected<void, std::string> {
+    std::string name = instance::endpoint_name(app.context().identity.identifier);
+    auto listener = instance::claim(name, instance::this_start(), patience);
+    if (!listener) return std::unexpected(listener.error());
+    if (!*listener) {
+      // Handed over: this start ends here, before any window, hook or file is touched.
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+    *guard = std::make_unique<Guard>(std::move(*listener), &App::impl_of(app), callback);
+    return {};
+  };
+  service.exiting = [guard](App&) {
+    if (*guard) (*guard)->release();
+  };
+  return service;
+}
+
+}  // namespace desktop

@@ -1,0 +1,79 @@
+#pragma once
+// The parts of the single-instance guard: the hand-over message, the platform's endpoint (a Unix
+// socket or a named pipe) behind two small interfaces, and the portable steps on top.
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace desktop::instance {
+
+using Clock = std::chrono::steady_clock;
+
+struct HandOver {
+  std::vector<std::string> args;
+  std::string cwd;
+  bool operator==(const HandOver&) const = default;
+};
+
+// Wire form: "VXH1", the payload's length (4 bytes, little-endian), then the payload, a JSON
+// object {"args": [texts], "cwd": text}. The answer is the one byte `ack`.
+inline constexpr std::string_view magic = "VXH1";
+inline constexpr std::size_t header_size = 8;
+inline constexpr std::size_t max_payload = 64 * 1024;
+inline constexpr char ack = '\x06';
+
+[[nodiscard]] std::string encode(const HandOver& hand_over);
+// The payload's length from a header, or an error for a foreign or oversized message.
+[[nodiscard]] std::expected<std::size_t, std::string> payload_size(std::string_view header);
+[[nodiscard]] std::expected<HandOver, std::string> decode_payload(std::string_view payload);
+
+// One connected peer. Reads and writes give up at `deadline`.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Bytes read into `buffer`; 0 when the peer closed.
+  virtual std::expected<std::size_t, std::string> read(std::span<char> buffer, Clock::time_point deadline) = 0;
+  virtual std::expected<void, std::string> write(std::string_view data, Clock::time_point deadline) = 0;
+  // The process at the other end runs as the same user as this one.
+  [[nodiscard]] virtual bool same_user() = 0;
+};
+
+// The running instance's endpoint.
+class Listener {
+ public:
+  virtual ~Listener() = default;
+  // Waits for the next peer; nullptr once `stop` was called.
+  virtual std::expected<std::unique_ptr<Connection>, std::string> accept() = 0;
+  // Any thread: `accept` returns nullptr from now on, and the name is free for others.
+  virtual void stop() = 0;
+};
+
+// Platform: the endpoint's name for `identifier` and this user and session.
+[[nodiscard]] std::string endpoint_name(std::string_view identifier);
+// Platform: takes the name, atomically; nullptr when another process holds it.
+[[nodiscard]] std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name);
+// Platform: connects to the holder of the name; nullptr when nobody listens under it (yet, or any
+// more) or it is too busy to take a connection before `deadline`.
+[[nodiscard]] std::expected<std::unique_ptr<Connection>, std::string> connect(const std::string& name,
+                                                                              Clock::time_point deadline);
+// Platform: this process's command-line arguments (the program first) and working directory.
+[[nodiscard]] HandOver this_start();
+
+// Becomes the first instance (the listener) or hands `hand_over` to the running one (nullptr).
+// Gives up with a text when no hand-over succeeded within `patience`.
+[[nodiscard]] std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& name,
+                                                                          const HandOver& hand_over,
+                                                                          std::chrono::milliseconds patience);
+
+// The running instance's side of one peer: its message within `patience`, answered; nullopt for a
+// peer of another user or a malformed, oversized, partial or late message, which is dropped.
+[[nodiscard]] std::optional<HandOver> receive(Connection& peer, std::chrono::milliseconds patience);
+
+}  // namespace desktop::instance

@@ -1,0 +1,81 @@
+#include <windows.h>
+
+#include "base/utf8.h"
+#include "child.h"
+
+namespace test {
+
+namespace {
+std::wstring wide(const std::string& text) {
+  std::u16string units = base::to_utf16(text);
+  return {units.begin(), units.end()};
+}
+// One argument quoted the way CommandLineToArgvW reads it back.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    out.push_back(c);
+  }
+  out.append(slashes * 2, L'\\');
+  return out + L"\"";
+}
+}  // namespace
+
+struct Child::Impl {
+  PROCESS_INFORMATION info{};
+  bool exited = false;
+};
+
+Child::Child(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+             const std::filesystem::path& stderr_file)
+    : impl_(std::make_unique<Impl>()) {
+  std::wstring line = quoted(exe.wstring());
+  for (const auto& a : args) line += L" " + quoted(wide(a));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  HANDLE err = nullptr;
+  if (!stderr_file.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    err = CreateFileW(stderr_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                      nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+  }
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, err != nullptr, 0, nullptr, cwd.wstring().c_str(),
+                      &startup, &impl_->info)) {
+    impl_->info = {};
+  }
+  if (err) CloseHandle(err);
+}
+
+Child::~Child() {
+  if (!impl_->info.hProcess) return;
+  if (!impl_->exited) {
+    TerminateProcess(impl_->info.hProcess, 1);
+    WaitForSingleObject(impl_->info.hProcess, 5000);
+  }
+  CloseHandle(impl_->info.hThread);
+  CloseHandle(impl_->info.hProcess);
+}
+
+bool Child::started() const { return impl_->info.hProcess != nullptr; }
+
+std::optional<int> Child::wait(std::chrono::milliseconds limit) {
+  if (impl_->exited) return std::nullopt;
+  if (WaitForSingleObject(impl_->info.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return std::nullopt;
+  impl_->exited = true;
+  DWORD code = 0;
+  GetExitCodeProcess(impl_->info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+bool Child::pause(bool) { return false; }
+
+}  // namespace test

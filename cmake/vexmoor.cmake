@@ -51,24 +51,29 @@ macro(vexmoor_add_googletest)
   include(GoogleTest)
 endmacro()
 
-# A test executable: vexmoor_test(NAME json_tests SOURCES ... DEPS ... [LABELS gui] [TIMEOUT s])
+# A test executable: vexmoor_test(NAME json_tests SOURCES ... DEPS ... [LABELS gui] [TIMEOUT s]
+#                                 [RESOURCE_LOCK name])
 # Natively every test case becomes one ctest (label `unit` unless given); under Wine the whole
 # executable is one ctest labelled `wine`, so a run pays for one Wine process per executable.
 function(vexmoor_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock_main vexmoor::options)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "wine;${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "wine;${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock})
   else()
     if(NOT ARG_LABELS)
       set(ARG_LABELS unit)
     endif()
-    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock}
                          DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

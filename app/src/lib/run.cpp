@@ -8,7 +8,11 @@
 #include "app/commands.h"
 #include "app/context.h"
 #include "app/open_config_store.h"
+#include "app/second_instance.h"
 #include "big_stack.h"
+#include "desktop/services.h"
+#include "desktop/single_instance.h"
+#include "desktop/window_state.h"
 #include "launcher_core/config.h"
 
 namespace app {
@@ -33,14 +37,14 @@ constexpr std::size_t context_stack_bytes = 8 << 20;
 void run() {
   desktop::Builder builder;
 
-  // Platform services, in this order (each registers through builder.service()):
-  // 1. single-instance guard, calling on_second_instance (app/second_instance.h)  -- not built yet
-  // 2. window-state persistence: all six kinds, ".window-state.json"               -- not built yet
-  // 3. system-browser opener                                                        -- not built yet
-  // 4. native dialogs                                                               -- not built yet
-  // 5. process control                                                              -- not built yet
-  // 6. clipboard access                                                             -- not built yet
-  // 7. self-updater with context.updater                                            -- not built yet
+  // Platform services, in this order; they start in it, and the guard decides first.
+  builder.service(desktop::single_instance(on_second_instance));  // 1
+  builder.service(desktop::window_state());                       // 2: all six kinds, ".window-state.json"
+  builder.service(desktop::opener());                             // 3
+  builder.service(desktop::dialogs());                            // 4
+  builder.service(desktop::process_control());                    // 5
+  builder.service(desktop::clipboard());                          // 6
+  // 7. self-updater with context.updater: registered here by the self-updater.
 
   builder.setup([](desktop::App& app) { return open_config_store(app); });
   builder.invoke_handler(handle_invoke);

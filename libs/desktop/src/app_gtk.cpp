@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "app_impl.h"
 #include "gobject_ptr.h"
 #include "page_server.h"
+#include "gtk_window.h"
 #include "serve.h"
 #include "json/write.h"
 
@@ -94,7 +96,11 @@ class GtkPage : public PageLink, public std::enable_shared_from_this<GtkPage> {
 
 class GtkWindowHandle : public Window {
  public:
-  GtkWindowHandle(GtkWindow* window, const WindowSettings& settings) : window_(window), settings_(settings) {}
+  GtkWindowHandle(GtkWindow* window, const WindowSettings& settings)
+      : window_(window), settings_(settings), width_(settings.width), height_(settings.height) {
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
+  }
   std::string label() const override { return settings_.label; }
   std::string title() const override {
     const char* title = gtk_window_get_title(window_);
@@ -113,9 +119,58 @@ class GtkWindowHandle : public Window {
     if (visible()) gtk_window_present(window_);
   }
 
+  WindowState state() const override {
+    return {position_, width_, height_, maximized_, visible(), gtk_window_get_decorated(window_) != FALSE, fullscreen_};
+  }
+  void restore(const WindowState& state) override {
+    width_ = state.width;
+    height_ = state.height;
+    gtk_window_set_default_size(window_, state.width, state.height);
+    if (state.position) {
+      position_ = state.position;
+      gtk_window_set_position(window_, GTK_WIN_POS_NONE);
+      gtk_window_move(window_, state.position->first, state.position->second);
+    }
+    gtk_window_set_decorated(window_, state.decorated);
+    if (state.maximized) gtk_window_maximize(window_);
+    if (state.fullscreen) gtk_window_fullscreen(window_);
+  }
+  std::vector<Rect> monitors() const override {
+    std::vector<Rect> areas;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkRectangle area;
+      gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+      areas.push_back({area.x, area.y, area.width, area.height});
+    }
+    return areas;
+  }
+
  private:
+  // The normal placement is what the window shows while neither maximized nor fullscreen.
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkWindowHandle*>(data);
+    if (self->maximized_ || self->fullscreen_ || gtk_window_is_maximized(self->window_)) return FALSE;
+    int x = 0, y = 0;
+    gtk_window_get_position(self->window_, &x, &y);
+    gtk_window_get_size(self->window_, &self->width_, &self->height_);
+    self->position_ = std::pair{x, y};
+    return FALSE;
+  }
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<GtkWindowHandle*>(data);
+    self->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+  }
+
   GtkWindow* window_;
   const WindowSettings& settings_;
+  std::optional<std::pair<int, int>> position_;
+  int width_;
+  int height_;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
 };
 
 struct PendingReply {
@@ -321,6 +376,39 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// alert and confirm as native boxes over the window (WebKit's own are drawn inside the view).
+// Prompts and leave-page questions keep WebKit's.
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+  auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  auto* shell = static_cast<Shell*>(data);
+  bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))),
+                                          static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                                          confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+                                          webkit_script_dialog_get_message(dialog));
+  gtk_window_set_title(GTK_WINDOW(box), shell->impl.context.identity.product_name.c_str());
+  // The page waits until the dialog is closed; the main loop goes on meanwhile.
+  g_signal_connect_data(
+      box, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer held) {
+        auto* script = static_cast<WebKitScriptDialog*>(held);
+        if (webkit_script_dialog_get_dialog_type(script) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+          webkit_script_dialog_confirm_set_confirmed(script, response == GTK_RESPONSE_OK);
+        }
+        gtk_widget_destroy(GTK_WIDGET(self));
+      }),
+      webkit_script_dialog_ref(dialog),
+      [](gpointer held, GClosure*) {
+        auto* script = static_cast<WebKitScriptDialog*>(held);
+        webkit_script_dialog_close(script);
+        webkit_script_dialog_unref(script);
+      },
+      G_CONNECT_DEFAULT);
+  gtk_widget_show(box);
+  return TRUE;
+}
+
 void add_script(WebKitUserContentManager* content, const char* source, const char* world_name) {
   WebKitUserScript* script =
       world_name ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -382,6 +470,9 @@ void build_window(Shell& shell) {
                                             "user-content-manager", shell.content.get(), nullptr));
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  bool native_dialogs = std::any_of(shell.impl.services.begin(), shell.impl.services.end(),
+                                    [](const Service& service) { return service.name == "dialog"; });
+  if (native_dialogs) g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* shell = static_cast<Shell*>(data);
@@ -440,6 +531,11 @@ void App::exit(int code) {
       g_main_loop_quit(shell->loop);
     }
   });
+}
+
+GtkWindow* gtk_main_window(App& app) {
+  auto* shell = static_cast<Shell*>(App::impl_of(app).shell.get());
+  return shell && shell->window ? GTK_WINDOW(shell->window) : nullptr;
 }
 
 Window* App::window(std::string_view label) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,28 @@
 namespace desktop {
 
 class Builder;
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// What the window-state persistence keeps of a window. `x`/`y` is the window's outer position
+// and `width`/`height` the size of its content, in logical pixels, both of the window's normal
+// (neither maximized nor fullscreen) placement; an absent position means centred.
+struct WindowState {
+  std::optional<std::pair<int, int>> position;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  bool visible = true;
+  bool decorated = true;
+  bool fullscreen = false;
+  bool operator==(const WindowState&) const = default;
+};
 
 // The application's one window, as `App::window` finds it. Main thread only.
 class Window {
@@ -37,6 +60,12 @@ class Window {
   virtual void unminimize() = 0;
   // Takes the keyboard focus and comes to the front; a hidden window stays hidden.
   virtual void focus() = 0;
+  // The window's state now (its normal placement even while maximized or fullscreen).
+  [[nodiscard]] virtual WindowState state() const = 0;
+  // Applies a state to the window before it is first shown.
+  virtual void restore(const WindowState& state) = 0;
+  // The monitors' areas in the same coordinates as the window's position.
+  [[nodiscard]] virtual std::vector<Rect> monitors() const = 0;
 };
 
 class App {

@@ -1,0 +1,119 @@
+// The window-state persistence without a window: its file, and what a saved state becomes.
+#include "desktop/window_state.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "base/file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeWindow : public desktop::Window {
+ public:
+  std::string label() const override { return "main"; }
+  std::string title() const override { return ""; }
+  std::pair<int, int> inner_size() const override { return {now.width, now.height}; }
+  std::pair<int, int> min_size() const override { return {820, 580}; }
+  bool visible() const override { return now.visible; }
+  void unminimize() override {}
+  void focus() override {}
+  desktop::WindowState state() const override { return now; }
+  void restore(const desktop::WindowState& state) override { restored = state; }
+  std::vector<desktop::Rect> monitors() const override { return {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}; }
+
+  desktop::WindowState now;
+  std::optional<desktop::WindowState> restored;
+};
+
+desktop::WindowSettings launcher_window() {
+  desktop::WindowSettings settings;
+  settings.width = 980;
+  settings.height = 700;
+  settings.min_width = 820;
+  settings.min_height = 580;
+  return settings;
+}
+
+struct WindowStateFile : ::testing::Test {
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("window-state-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    file = dir / "com.brightwell.vexmoorlauncher" / ".window-state.json";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  fs::path dir;
+  fs::path file;
+};
+
+TEST_F(WindowStateFile, WhatIsSavedAtExitIsWhatTheNextWindowGets) {
+  desktop::Context context;
+  context.window = launcher_window();
+  desktop::Builder builder;
+  builder.service(desktop::window_state(file));
+  auto app = std::move(builder).build(context);
+  ASSERT_TRUE(app.has_value());
+
+  const desktop::WindowState left{std::pair{-40, 300}, 1100, 760, true, true, false, false};
+  FakeWindow first;
+  first.now = left;
+  desktop::Service service = desktop::window_state(file);
+  service.window_created(*app, first);
+  EXPECT_FALSE(first.restored) << "no file yet: the window keeps its defaults";
+  ASSERT_TRUE(desktop::write_window_states(file, {{"main", first.state()}}));
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+  FakeWindow second;
+  service.window_created(*app, second);
+  ASSERT_TRUE(second.restored);
+  EXPECT_EQ(*second.restored, left);
+}
+
+TEST_F(WindowStateFile, AMissingCorruptOrPartialFileReadsAsNoState) {
+  EXPECT_TRUE(desktop::read_window_states(file).empty());
+  fs::create_directories(file.parent_path());
+  for (const char* text : {"", "{\"main\":", "[1,2]", "{\"main\":{\"width\":900}}",
+                           "{\"main\":{\"x\":1,\"y\":2,\"width\":\"wide\",\"height\":700,\"maximized\":false,"
+                           "\"visible\":true,\"decorated\":true,\"fullscreen\":false}}"}) {
+    std::ofstream(file, std::ios::trunc) << text;
+    EXPECT_TRUE(desktop::read_window_states(file).empty()) << text;
+  }
+  fs::remove(file);
+  fs::create_directory(file);  // a folder where the file should be: unreadable
+  EXPECT_TRUE(desktop::read_window_states(file).empty());
+}
+
+TEST(WindowStateSettle, TinySizesOffScreenPositionsAndHiddenWindowsOpenSensibly) {
+  const std::vector<desktop::Rect> monitors{{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+  using State = desktop::WindowState;
+  struct Case {
+    const char* what;
+    State saved;
+    State expected;
+  };
+  const Case cases[] = {
+      {"kept", {std::pair{100, 80}, 1000, 720, false, true, true, false},
+       {std::pair{100, 80}, 1000, 720, false, true, true, false}},
+      {"on the second monitor", {std::pair{2000, 100}, 1000, 720, true, true, false, true},
+       {std::pair{2000, 100}, 1000, 720, true, true, false, true}},
+      {"tiny", {std::pair{100, 80}, 200, 100, false, true, true, false},
+       {std::pair{100, 80}, 820, 580, false, true, true, false}},
+      {"off every monitor", {std::pair{5000, 4000}, 1000, 720, false, true, true, false},
+       {std::nullopt, 1000, 720, false, true, true, false}},
+      {"only a sliver on screen", {std::pair{-990, 100}, 1000, 720, false, true, true, false},
+       {std::nullopt, 1000, 720, false, true, true, false}},
+      {"title bar above the screen", {std::pair{100, -600}, 1000, 720, false, true, true, false},
+       {std::nullopt, 1000, 720, false, true, true, false}},
+      {"hidden", {std::pair{100, 80}, 1000, 720, false, false, true, false},
+       {std::pair{100, 80}, 1000, 720, false, true, true, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desktop::settle(c.saved, launcher_window(), monitors), c.expected) << c.what;
+}
+
+}  // namespace

@@ -68,5 +68,9 @@ const scenarios = {
 };
 
 scenarios.none = () => {};
+scenarios.idle = () => {};
+scenarios.restart = async () => {
+  if (await invoke('restart_once')) invoke('plugin:process|restart', {});
+};
 
 scenarios[location.hash.slice(1)]();

@@ -117,3 +117,28 @@ TEST_F(Startup, TakesOverTheLegacyConfigurationAndKeepsRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Startup, ASecondStartHandsOverWithoutTouchingAnyConfiguration) {
+  fs::path first_appdata = root_ / "first";
+  fs::path second_appdata = root_ / "second";
+  fs::create_directories(second_appdata);
+  fs::path config = first_appdata / "com.brightwell.vexmoorlauncher" / "config.json";
+  Launcher first(first_appdata, root_ / "first-stderr.txt");
+  ASSERT_TRUE(first.started());
+  for (auto end = std::chrono::steady_clock::now() + 30s; !fs::exists(config) && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(fs::exists(config));
+  auto written = fs::last_write_time(config);
+
+  Launcher second(second_appdata, root_ / "second-stderr.txt");
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.wait_exit(15s), 0) << read(root_ / "second-stderr.txt");
+  EXPECT_TRUE(fs::is_empty(second_appdata)) << "the second start made no configuration folder";
+  EXPECT_EQ(fs::last_write_time(config), written);
+  EXPECT_EQ(first.wait_exit(200ms), std::nullopt) << "the first keeps running";
+}
+
+}  // namespace

@@ -62,7 +62,8 @@ class Window {
   virtual void focus() = 0;
   // The window's state now (its normal placement even while maximized or fullscreen).
   [[nodiscard]] virtual WindowState state() const = 0;
-  // Applies a state to the window before it is first shown.
+  // Applies a state to the window before it is first shown; whether it is shown follows its
+  // settings, not `visible`.
   virtual void restore(const WindowState& state) = 0;
   // The monitors' areas in the same coordinates as the window's position.
   [[nodiscard]] virtual std::vector<Rect> monitors() const = 0;

@@ -158,7 +158,10 @@ TEST_F(ServicesWindow, LinksForANewWindowOpenInTheSystemBrowserAndOthersAreLeftA
             "https://vexmoor.net/nuevo\nhttps://vexmoor.net/cuenta\nmailto:soporte@vexmoor.net\n");
 
   fs::remove(opened);
-  Run direct = open("index.html#opener");
+  fs::path shown = root_ / "Diablo II" / "Game.exe";
+  fs::create_directories(shown.parent_path());
+  std::ofstream(shown) << "";
+  Run direct = open("index.html?reveal=" + shown.string() + "#opener");
   ASSERT_TRUE(direct.report);
   const char* refused = ": only http, https, mailto and tel addresses are opened";
   EXPECT_EQ(text_of(member(*direct.report, "file").find("rejected")), std::string("refused to open file:///etc/passwd") + refused);
@@ -166,7 +169,12 @@ TEST_F(ServicesWindow, LinksForANewWindowOpenInTheSystemBrowserAndOthersAreLeftA
   EXPECT_EQ(text_of(member(*direct.report, "blank").find("rejected")),
             std::string("refused to open https://vexmoor.net/a b") + refused);
   EXPECT_NE(member(*direct.report, "web").find("resolved"), nullptr);
-  EXPECT_EQ(base::read_file(opened).value_or(""), "https://vexmoor.net/directo\n");
+  EXPECT_NE(member(*direct.report, "shown").find("resolved"), nullptr);
+  EXPECT_EQ(text_of(member(*direct.report, "missing").find("rejected")),
+            "cannot show /no/such/file.txt: no such file or folder");
+  // Without a file manager on the session bus, the item's folder is opened.
+  EXPECT_EQ(base::read_file(opened).value_or(""),
+            "file://" + (root_ / "Diablo%20II").string() + "\nhttps://vexmoor.net/directo\n");
 }
 
 TEST_F(ServicesWindow, AlertAndConfirmAreNativeBoxes) {
@@ -260,19 +268,20 @@ TEST_F(ServicesWindow, CallsOutsideThePermissionsAreRefusedByName) {
 }
 
 TEST_F(ServicesWindow, TheWindowReopensAsItWasLeftAndSensiblyFromABadFile) {
-  // First run: the player moves and resizes the window, then closes the application.
-  open("index.html#none", [](desktop::App& app) {
+  // First run: the player moves and resizes the window, then closes it.
+  Run first = open("index.html#none", [](desktop::App&) {
     GtkWindow* window = main_window();
     gtk_window_move(window, 200, 150);
     gtk_window_resize(window, 1000, 720);
-    every_50ms([&app, window, tries = 0]() mutable {
+    every_50ms([window, tries = 0]() mutable {
       int w = 0, h = 0;
       gtk_window_get_size(window, &w, &h);
       if ((w != 1000 || h != 720) && ++tries < 100) return false;
-      app.exit(0);
+      gtk_window_close(window);
       return true;
     });
   });
+  EXPECT_EQ(first.exit_code, 0);
   ASSERT_TRUE(fs::exists(state_file_)) << "saved at exit";
   auto saved = desktop::read_window_states(state_file_);
   ASSERT_EQ(saved.count("main"), 1u);

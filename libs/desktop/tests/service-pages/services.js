@@ -34,7 +34,10 @@ const scenarios = {
     report({ at: location.href });
   },
   async opener() {
+    const reveal = decodeURIComponent(new URLSearchParams(location.search).get('reveal'));
     report({
+      shown: await outcome(invoke('plugin:opener|reveal_item_in_dir', { path: reveal })),
+      missing: await outcome(invoke('plugin:opener|reveal_item_in_dir', { path: '/no/such/file.txt' })),
       file: await outcome(invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' })),
       script: await outcome(invoke('plugin:opener|open_url', { url: 'javascript:alert(1)' })),
       blank: await outcome(invoke('plugin:opener|open_url', { url: 'https://vexmoor.net/a b' })),

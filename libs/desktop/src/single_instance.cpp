@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "app_impl.h"
@@ -35,6 +34,7 @@ std::expected<void, std::string> read_exactly(Connection& peer, std::span<char> 
 
 std::string seconds_text(std::chrono::milliseconds patience) {
   auto ms = patience.count();
+  if (ms == 1000) return "1 second";
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
 }
 

@@ -153,7 +153,7 @@ TEST_F(TwoStarts, ALaterStartGivesUpOnAHungInstanceWithItsText) {
   auto code = later->wait(10s);
   EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
   EXPECT_EQ(code, 3);
-  EXPECT_EQ(base::read_file(err).value_or(""), "another instance is running but did not answer within 1 seconds\n");
+  EXPECT_EQ(base::read_file(err).value_or(""), "another instance is running but did not answer within 1 second\n");
   first->pause(false);
 }
 

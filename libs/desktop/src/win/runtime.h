@@ -1,0 +1,42 @@
+#pragma once
+// Finding the WebView2 runtime and starting the creation of its environment.
+
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "com.h"
+#include "webview2.h"
+
+namespace desktop::win {
+
+// The oldest runtime the window works with.
+inline constexpr std::array<unsigned, 4> minimum_runtime{86, 0, 616, 0};
+
+struct RuntimeError {
+  enum class Kind { Missing, TooOld, Failed };
+  Kind kind = Kind::Missing;
+  std::string version;  // TooOld: the newest version found
+  HRESULT code = S_OK;  // Failed: what the runtime answered
+
+  static RuntimeError missing() { return {Kind::Missing, {}, S_OK}; }
+  static RuntimeError too_old(std::string version) { return {Kind::TooOld, std::move(version), S_OK}; }
+  static RuntimeError failed(HRESULT code) { return {Kind::Failed, {}, FAILED(code) ? code : E_FAIL}; }
+};
+
+// The message shown to the player, in Spanish.
+[[nodiscard]] std::string to_string(const RuntimeError& error);
+
+// "a.b.c.d", four decimal numbers.
+[[nodiscard]] std::optional<std::array<unsigned, 4>> parse_runtime_version(std::wstring_view text);
+
+// Asks the runtime for an environment keeping its data in `user_data`; `done` gets it later, on
+// this thread. A WebView2Loader.dll beside the executable is used first, else the installed
+// runtime named in the registry (EdgeUpdate's ClientState, both hives, 32-bit view).
+[[nodiscard]] std::expected<void, RuntimeError> create_environment(const std::filesystem::path& user_data,
+                                                                   wv2::EnvironmentCompletedHandler* done);
+
+}  // namespace desktop::win

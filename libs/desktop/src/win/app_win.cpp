@@ -2,6 +2,7 @@
 // Everything here runs on the main thread except WinPage's PageLink members and App::post/exit,
 // which only queue work and wake the window.
 #include <windows.h>
+
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -12,11 +13,12 @@
 
 #include "app_impl.h"
 #include "com.h"
-#include "page_server.h"
-#include "runtime.h"
-#include "webview2.h"
 #include "json/value.h"
 #include "json/write.h"
+#include "page_server.h"
+#include "runtime.h"
+#include "system.h"
+#include "webview2.h"
 
 namespace embedded {
 extern const char bridge_js[];
@@ -123,7 +125,9 @@ class WinPage : public PageLink, public std::enable_shared_from_this<WinPage> {
 
   explicit WinPage(Shell* shell) : shell_(shell) {}
 
-  void reply(std::uint64_t call, bool ok, std::string json) override { queue(Reply{call, ok, std::move(json)}); }
+  void reply(std::uint64_t call, bool ok, std::string json) override {
+    queue(Reply{call, ok, std::move(json)});
+  }
   void channel_message(std::uint32_t channel, std::uint64_t index, std::string json) override {
     queue(Message{channel, index, std::move(json)});
   }
@@ -167,14 +171,16 @@ class WinWindowHandle : public Window {
   std::string label() const override { return settings_.label; }
   std::string title() const override {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(window_, text.data(), static_cast<int>(text.size()))));
     return narrow(text);
   }
   std::pair<int, int> inner_size() const override {
     RECT client{};
     GetClientRect(window_, &client);
     UINT dpi = dpi_of(window_);
-    return {MulDiv(client.right, 96, static_cast<int>(dpi)), MulDiv(client.bottom, 96, static_cast<int>(dpi))};
+    return {MulDiv(client.right, 96, static_cast<int>(dpi)),
+            MulDiv(client.bottom, 96, static_cast<int>(dpi))};
   }
   std::pair<int, int> min_size() const override { return {settings_.min_width, settings_.min_height}; }
   bool visible() const override { return IsWindowVisible(window_) != FALSE; }
@@ -212,11 +218,12 @@ SIZE outer_size(HWND window, int width, int height) {
 
 // The icon of the executable's resources (id 1), else the context's pixels.
 HICON make_icon(const Icon& icon, int size) {
-  if (auto* loaded = static_cast<HICON>(
-          LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR))) {
+  if (auto* loaded = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                   size, size, LR_DEFAULTCOLOR))) {
     return loaded;
   }
-  if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return nullptr;
+  if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
+    return nullptr;
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof header;
   header.bV5Width = icon.width;
@@ -226,7 +233,8 @@ HICON make_icon(const Icon& icon, int size) {
   header.bV5Compression = BI_RGB;
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP color =
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);
   if (!color) return nullptr;
   auto* out = static_cast<std::uint8_t*>(bits);
@@ -325,27 +333,41 @@ struct Shell : std::enable_shared_from_this<Shell> {
   void start_webview() {
     if (quitting || !window) return;
     auto done = Callback<wv2::EnvironmentCompletedHandler>::make(wv2::iid_environment_completed_handler,
-                                                                weak_call(&Shell::on_environment));
-    if (auto started = win::create_environment(impl.web_data_dir, done.get()); !started) fail(started.error());
+                                                                 weak_call(&Shell::on_environment));
+    if (auto started = win::create_environment(impl.web_data_dir, done.get()); !started)
+      fail(started.error());
   }
 
   HRESULT on_environment(HRESULT result, wv2::Environment* created) {
-    if (FAILED(result) || !created) return fail(win::RuntimeError::failed(result)), S_OK;
+    if (FAILED(result) || !created) {
+      fail(win::RuntimeError::failed(result));
+      return S_OK;
+    }
     // What the runtime hands over is asked for the environment interface, as the SDK's loader does.
-    HRESULT asked = created->v->QueryInterface(created, wv2::iid_environment, reinterpret_cast<void**>(environment.put()));
-    if (FAILED(asked)) return fail(win::RuntimeError::failed(asked)), S_OK;
+    HRESULT asked = created->v->QueryInterface(created, wv2::iid_environment,
+                                               reinterpret_cast<void**>(environment.put()));
+    if (FAILED(asked)) {
+      fail(win::RuntimeError::failed(asked));
+      return S_OK;
+    }
     auto done = Callback<wv2::ControllerCompletedHandler>::make(wv2::iid_controller_completed_handler,
-                                                               weak_call(&Shell::on_controller));
+                                                                weak_call(&Shell::on_controller));
     HRESULT started = environment->v->CreateCoreWebView2Controller(environment.get(), window, done.get());
     if (FAILED(started)) fail(win::RuntimeError::failed(started));
     return S_OK;
   }
 
   HRESULT on_controller(HRESULT result, wv2::Controller* created) {
-    if (FAILED(result) || !created) return fail(win::RuntimeError::failed(result)), S_OK;
+    if (FAILED(result) || !created) {
+      fail(win::RuntimeError::failed(result));
+      return S_OK;
+    }
     controller = Ref<wv2::Controller>::share(created);
     HRESULT got = controller->v->get_CoreWebView2(controller.get(), view.put());
-    if (FAILED(got) || !view) return fail(win::RuntimeError::failed(got)), S_OK;
+    if (FAILED(got) || !view) {
+      fail(win::RuntimeError::failed(got));
+      return S_OK;
+    }
     configure();
     resize();
     controller->v->put_IsVisible(controller.get(), TRUE);
@@ -433,7 +455,8 @@ void WinPage::drain() {
 }
 
 template <class Handler, class Method>
-void listen(Shell& shell, HRESULT(STDMETHODCALLTYPE* wv2::WebViewVtbl::*add)(wv2::WebView*, Handler*, wv2::Token*),
+void listen(Shell& shell,
+            HRESULT (STDMETHODCALLTYPE* wv2::WebViewVtbl::*add)(wv2::WebView*, Handler*, wv2::Token*),
             const GUID& iid, Method method) {
   auto handler = Callback<Handler>::make(iid, shell.weak_call(method));
   wv2::Token token{};
@@ -456,9 +479,11 @@ void Shell::configure() {
   listen(*this, &V::add_WebResourceRequested, wv2::iid_web_resource_requested_handler, &Shell::on_resource);
   listen(*this, &V::add_WebMessageReceived, wv2::iid_web_message_received_handler, &Shell::on_web_message);
   listen(*this, &V::add_NavigationStarting, wv2::iid_navigation_starting_handler, &Shell::on_navigation);
-  listen(*this, &V::add_FrameNavigationStarting, wv2::iid_navigation_starting_handler, &Shell::on_frame_navigation);
+  listen(*this, &V::add_FrameNavigationStarting, wv2::iid_navigation_starting_handler,
+         &Shell::on_frame_navigation);
   listen(*this, &V::add_NewWindowRequested, wv2::iid_new_window_requested_handler, &Shell::on_new_window);
-  listen(*this, &V::add_ScriptDialogOpening, wv2::iid_script_dialog_opening_handler, &Shell::on_script_dialog);
+  listen(*this, &V::add_ScriptDialogOpening, wv2::iid_script_dialog_opening_handler,
+         &Shell::on_script_dialog);
   std::wstring filter = widen(std::string(origin) + "/*");
   view->v->AddWebResourceRequestedFilter(view.get(), filter.c_str(), wv2::web_resource_context_all);
 
@@ -473,13 +498,16 @@ void Shell::configure() {
 
 void Shell::add_script(const std::string& source) {
   auto done = Callback<wv2::AddScriptCompletedHandler>::make(wv2::iid_add_script_completed_handler,
-                                                            weak_call(&Shell::on_script_added));
+                                                             weak_call(&Shell::on_script_added));
   HRESULT added = view->v->AddScriptToExecuteOnDocumentCreated(view.get(), widen(source).c_str(), done.get());
   if (FAILED(added)) fail(win::RuntimeError::failed(added));
 }
 
 HRESULT Shell::on_script_added(HRESULT result, LPCWSTR) {
-  if (FAILED(result)) return fail(win::RuntimeError::failed(result)), S_OK;
+  if (FAILED(result)) {
+    fail(win::RuntimeError::failed(result));
+    return S_OK;
+  }
   if (--scripts_pending == 0) navigate();
   return S_OK;
 }
@@ -489,7 +517,8 @@ HRESULT Shell::on_resource(wv2::WebView*, wv2::WebResourceRequestedEventArgs* ar
   if (FAILED(args->v->get_Request(args, request.put())) || !request) return S_OK;
   std::string uri = take_text([&](LPWSTR* out) { return request->v->get_Uri(request.get(), out); });
   // PageServer answers for its own origin; the path is what matters.
-  PageServer::Response page = server.respond(ours(uri) ? PageServer::origin() + uri.substr(origin.size()) : uri);
+  PageServer::Response page =
+      server.respond(ours(uri) ? PageServer::origin() + uri.substr(origin.size()) : uri);
   std::string headers = "Content-Type: " + page.mime;
   for (const auto& [name, value] : page.headers) headers += "\r\n" + name + ": " + value;
   IStream* content =
@@ -542,7 +571,8 @@ void Shell::invoke(std::uint64_t page_call, std::string_view call_text) {
     Invocation::Bytes bytes;
     if (const auto* list = std::get_if<json::Value::Array>(&raw->data)) {
       for (const auto& byte : *list) {
-        if (const auto* b = std::get_if<std::uint64_t>(&byte.data)) bytes.push_back(static_cast<std::uint8_t>(*b));
+        if (const auto* b = std::get_if<std::uint64_t>(&byte.data))
+          bytes.push_back(static_cast<std::uint8_t>(*b));
       }
     }
     payload = std::move(bytes);
@@ -583,21 +613,18 @@ HRESULT Shell::on_new_window(wv2::WebView*, wv2::NewWindowRequestedEventArgs* ar
 HRESULT Shell::on_script_dialog(wv2::WebView*, wv2::ScriptDialogOpeningEventArgs* args) {
   wv2::ScriptDialogKind kind = wv2::script_dialog_alert;
   args->v->get_Kind(args, &kind);
-  std::wstring text = widen(take_text([&](LPWSTR* out) { return args->v->get_Message(args, out); }));
-  std::wstring title = widen(impl.context.identity.product_name);
+  std::string text = take_text([&](LPWSTR* out) { return args->v->get_Message(args, out); });
+  const std::string& title = impl.context.identity.product_name;
   switch (kind) {
     case wv2::script_dialog_alert:
-      MessageBoxW(window, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+      win::message_box(window, title, text, win::MessageKind::Info);
       args->v->Accept(args);
       break;
     case wv2::script_dialog_confirm:
-      if (MessageBoxW(window, text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK) args->v->Accept(args);
+      if (win::confirm_box(window, title, text)) args->v->Accept(args);
       break;
-    case wv2::script_dialog_beforeunload:
-      args->v->Accept(args);
-      break;
-    default:
-      break;
+    case wv2::script_dialog_beforeunload: args->v->Accept(args); break;
+    default: break;
   }
   return S_OK;
 }
@@ -615,9 +642,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 LRESULT Shell::on_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case wm_work:
-      main_queue().drain();
-      return 0;
+    case wm_work: main_queue().drain(); return 0;
     case WM_GETMINMAXINFO: {
       const WindowSettings& settings = impl.context.window;
       if (settings.min_width > 0 || settings.min_height > 0) {
@@ -634,9 +659,7 @@ LRESULT Shell::on_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
-    case WM_SIZE:
-      resize();
-      return 0;
+    case WM_SIZE: resize(); return 0;
     case WM_MOVE:
       if (controller) controller->v->NotifyParentWindowPositionChanged(controller.get());
       return 0;
@@ -649,8 +672,7 @@ LRESULT Shell::on_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
       quitting = true;
       PostQuitMessage(exit_code);
       return 0;
-    default:
-      return DefWindowProcW(window, message, wparam, lparam);
+    default: return DefWindowProcW(window, message, wparam, lparam);
   }
 }
 
@@ -669,7 +691,8 @@ bool Shell::create_window() {
   if (!registered) return false;
   const WindowSettings& settings = impl.context.window;
   CreateWindowExW(0, window_class, widen(settings.title).c_str(), window_style(settings), CW_USEDEFAULT,
-                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr),
+                  this);
   if (!window) return false;
   icons[0] = make_icon(impl.context.icon, GetSystemMetrics(SM_CXICON));
   icons[1] = make_icon(impl.context.icon, GetSystemMetrics(SM_CXSMICON));

@@ -27,11 +27,12 @@ constexpr const wchar_t* architecture() {
 #endif
 }
 
-using CreateWithOptions = HRESULT(STDMETHODCALLTYPE*)(PCWSTR browser_folder, PCWSTR user_data, IUnknown* options,
+using CreateWithOptions = HRESULT(STDMETHODCALLTYPE*)(PCWSTR browser_folder, PCWSTR user_data,
+                                                      IUnknown* options,
                                                       wv2::EnvironmentCompletedHandler* done);
 // The runtime's own entry, as the SDK's loader calls it: (true, 0 = installed runtime, ...).
-using CreateInternal = HRESULT(STDMETHODCALLTYPE*)(bool, int runtime_kind, PCWSTR user_data, IUnknown* options,
-                                                   wv2::EnvironmentCompletedHandler* done);
+using CreateInternal = HRESULT(STDMETHODCALLTYPE*)(bool, int runtime_kind, PCWSTR user_data,
+                                                   IUnknown* options, wv2::EnvironmentCompletedHandler* done);
 
 std::wstring registry_text(HKEY hive, const std::wstring& key, const wchar_t* name) {
   HKEY opened = nullptr;
@@ -69,7 +70,8 @@ std::filesystem::path executable_dir() {
 }
 
 // The SDK's loader, when the program ships one.
-std::optional<HRESULT> try_loader_dll(const std::filesystem::path& user_data, wv2::EnvironmentCompletedHandler* done) {
+std::optional<HRESULT> try_loader_dll(const std::filesystem::path& user_data,
+                                      wv2::EnvironmentCompletedHandler* done) {
   std::filesystem::path dll = executable_dir() / L"WebView2Loader.dll";
   if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   HMODULE module = LoadLibraryW(dll.c_str());
@@ -86,7 +88,8 @@ std::string to_string(const RuntimeError& error) {
   switch (error.kind) {
     case RuntimeError::Kind::Missing:
       return "Vexmoor Launcher necesita Microsoft Edge WebView2 Runtime para mostrar su ventana, y no está "
-             "instalado en esta computadora. Instalalo desde el sitio de Microsoft (\"Evergreen Runtime\") y volvé "
+             "instalado en esta computadora. Instalalo desde el sitio de Microsoft (\"Evergreen Runtime\") y "
+             "volvé "
              "a abrir el launcher.";
     case RuntimeError::Kind::TooOld:
       return "La versión de Microsoft Edge WebView2 Runtime instalada (" + error.version +
@@ -95,7 +98,8 @@ std::string to_string(const RuntimeError& error) {
     case RuntimeError::Kind::Failed: {
       char code[16];
       std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(error.code));
-      return std::string("Microsoft Edge WebView2 Runtime no pudo abrir la ventana de Vexmoor Launcher (error ") +
+      return std::string(
+                 "Microsoft Edge WebView2 Runtime no pudo abrir la ventana de Vexmoor Launcher (error ") +
              code + "). Reinstalalo desde el sitio de Microsoft y volvé a abrir el launcher.";
     }
   }

@@ -5,6 +5,7 @@
 // Only GA interface identifiers: the pre-release runtime answered different ones.
 
 #include <windows.h>
+
 #include <objidl.h>
 
 #include <cstdint>
@@ -18,15 +19,15 @@ struct Token {
 
 using Unused = void (*)();
 
-#define WV2_UNKNOWN(Self)                                                  \
-  HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self*, REFIID, void**);       \
-  ULONG(STDMETHODCALLTYPE* AddRef)(Self*);                                 \
+#define WV2_UNKNOWN(Self)                                            \
+  HRESULT(STDMETHODCALLTYPE* QueryInterface)(Self*, REFIID, void**); \
+  ULONG(STDMETHODCALLTYPE* AddRef)(Self*);                           \
   ULONG(STDMETHODCALLTYPE* Release)(Self*)
 
-#define WV2_INTERFACE(Name)  \
-  struct Name##Vtbl;         \
-  struct Name {              \
-    const Name##Vtbl* v;     \
+#define WV2_INTERFACE(Name) \
+  struct Name##Vtbl;        \
+  struct Name {             \
+    const Name##Vtbl* v;    \
   }
 
 WV2_INTERFACE(Environment);
@@ -48,11 +49,11 @@ struct HandlerVtbl {
   HRESULT(STDMETHODCALLTYPE* Invoke)(Self*, A, B);
 };
 
-#define WV2_HANDLER(Name, A, B)           \
-  struct Name {                           \
-    const HandlerVtbl<Name, A, B>* v;     \
-    using First = A;                      \
-    using Second = B;                     \
+#define WV2_HANDLER(Name, A, B)       \
+  struct Name {                       \
+    const HandlerVtbl<Name, A, B>* v; \
+    using First = A;                  \
+    using Second = B;                 \
   }
 
 WV2_HANDLER(EnvironmentCompletedHandler, HRESULT, Environment*);
@@ -75,8 +76,9 @@ enum ScriptDialogKind : std::int32_t {
 struct EnvironmentVtbl {
   WV2_UNKNOWN(Environment);
   HRESULT(STDMETHODCALLTYPE* CreateCoreWebView2Controller)(Environment*, HWND, ControllerCompletedHandler*);
-  HRESULT(STDMETHODCALLTYPE* CreateWebResourceResponse)(Environment*, IStream* content, int status, LPCWSTR reason,
-                                                        LPCWSTR headers, WebResourceResponse** response);
+  HRESULT(STDMETHODCALLTYPE* CreateWebResourceResponse)
+  (Environment*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+   WebResourceResponse** response);
   HRESULT(STDMETHODCALLTYPE* get_BrowserVersionString)(Environment*, LPWSTR*);
   Unused add_NewBrowserVersionAvailable;
   Unused remove_NewBrowserVersionAvailable;
@@ -135,7 +137,8 @@ struct WebViewVtbl {
   Unused remove_PermissionRequested;
   Unused add_ProcessFailed;
   Unused remove_ProcessFailed;
-  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(WebView*, LPCWSTR, AddScriptCompletedHandler*);
+  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)
+  (WebView*, LPCWSTR, AddScriptCompletedHandler*);
   Unused RemoveScriptToExecuteOnDocumentCreated;
   Unused ExecuteScript;
   Unused CapturePreview;
@@ -273,10 +276,14 @@ struct ScriptDialogOpeningEventArgsVtbl {
 #undef WV2_UNKNOWN
 
 // Interface identifiers (GA).
-inline constexpr GUID iid_environment = {0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
-inline constexpr GUID iid_controller = {0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
-inline constexpr GUID iid_webview = {0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
-inline constexpr GUID iid_settings = {0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
+inline constexpr GUID iid_environment = {
+    0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
+inline constexpr GUID iid_controller = {
+    0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
+inline constexpr GUID iid_webview = {
+    0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
+inline constexpr GUID iid_settings = {
+    0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
 inline constexpr GUID iid_web_message_received_args = {
     0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
 inline constexpr GUID iid_web_resource_requested_args = {

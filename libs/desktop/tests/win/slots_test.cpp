@@ -8,9 +8,9 @@
 #define SLOT(Interface, method, slot) \
   static_assert(offsetof(wv2::Interface##Vtbl, method) == (slot) * sizeof(void*), #Interface "::" #method)
 
-#define UNKNOWN_SLOTS(Interface)          \
-  SLOT(Interface, QueryInterface, 0);     \
-  SLOT(Interface, AddRef, 1);             \
+#define UNKNOWN_SLOTS(Interface)      \
+  SLOT(Interface, QueryInterface, 0); \
+  SLOT(Interface, AddRef, 1);         \
   SLOT(Interface, Release, 2)
 
 UNKNOWN_SLOTS(Environment);
@@ -190,8 +190,8 @@ SLOT(ScriptDialogOpeningEventArgs, GetDeferral, 10);
 
 // Handlers: Invoke right after IUnknown's three.
 template <class Handler>
-constexpr bool invoke_in_slot_3 =
-    offsetof(std::remove_pointer_t<decltype(Handler::v)>, Invoke) == 3 * sizeof(void*);
+constexpr bool invoke_in_slot_3 = offsetof(std::remove_pointer_t<decltype(Handler::v)>, Invoke) ==
+                                  3 * sizeof(void*);
 static_assert(invoke_in_slot_3<wv2::EnvironmentCompletedHandler>);
 static_assert(invoke_in_slot_3<wv2::ControllerCompletedHandler>);
 static_assert(invoke_in_slot_3<wv2::WebMessageReceivedEventHandler>);

@@ -3,6 +3,7 @@
 // calls, records what it is asked, and answers asynchronously from the message loop as the real
 // runtime does; standin.h lets a test play the page's side.
 #include <windows.h>
+
 #include <objidl.h>
 
 #include <atomic>
@@ -74,9 +75,9 @@ void later(std::function<void()> work) {
 }
 
 constexpr const char* setting_names[] = {
-    "IsScriptEnabled",   "IsWebMessageEnabled",          "AreDefaultScriptDialogsEnabled",
-    "IsStatusBarEnabled", "AreDevToolsEnabled",           "AreDefaultContextMenusEnabled",
-    "AreHostObjectsAllowed", "IsZoomControlEnabled",     "IsBuiltInErrorPageEnabled",
+    "IsScriptEnabled",       "IsWebMessageEnabled",  "AreDefaultScriptDialogsEnabled",
+    "IsStatusBarEnabled",    "AreDevToolsEnabled",   "AreDefaultContextMenusEnabled",
+    "AreHostObjectsAllowed", "IsZoomControlEnabled", "IsBuiltInErrorPageEnabled",
 };
 
 struct Navigation {
@@ -126,15 +127,24 @@ struct FakeSettings {
   }
   static constexpr wv2::SettingsVtbl table{
       UNKNOWN(FakeSettings, wv2::Settings),
-      .get_IsScriptEnabled = get<0>, .put_IsScriptEnabled = put<0>,
-      .get_IsWebMessageEnabled = get<1>, .put_IsWebMessageEnabled = put<1>,
-      .get_AreDefaultScriptDialogsEnabled = get<2>, .put_AreDefaultScriptDialogsEnabled = put<2>,
-      .get_IsStatusBarEnabled = get<3>, .put_IsStatusBarEnabled = put<3>,
-      .get_AreDevToolsEnabled = get<4>, .put_AreDevToolsEnabled = put<4>,
-      .get_AreDefaultContextMenusEnabled = get<5>, .put_AreDefaultContextMenusEnabled = put<5>,
-      .get_AreHostObjectsAllowed = get<6>, .put_AreHostObjectsAllowed = put<6>,
-      .get_IsZoomControlEnabled = get<7>, .put_IsZoomControlEnabled = put<7>,
-      .get_IsBuiltInErrorPageEnabled = get<8>, .put_IsBuiltInErrorPageEnabled = put<8>,
+      .get_IsScriptEnabled = get<0>,
+      .put_IsScriptEnabled = put<0>,
+      .get_IsWebMessageEnabled = get<1>,
+      .put_IsWebMessageEnabled = put<1>,
+      .get_AreDefaultScriptDialogsEnabled = get<2>,
+      .put_AreDefaultScriptDialogsEnabled = put<2>,
+      .get_IsStatusBarEnabled = get<3>,
+      .put_IsStatusBarEnabled = put<3>,
+      .get_AreDevToolsEnabled = get<4>,
+      .put_AreDevToolsEnabled = put<4>,
+      .get_AreDefaultContextMenusEnabled = get<5>,
+      .put_AreDefaultContextMenusEnabled = put<5>,
+      .get_AreHostObjectsAllowed = get<6>,
+      .put_AreHostObjectsAllowed = put<6>,
+      .get_IsZoomControlEnabled = get<7>,
+      .put_IsZoomControlEnabled = put<7>,
+      .get_IsBuiltInErrorPageEnabled = get<8>,
+      .put_IsBuiltInErrorPageEnabled = put<8>,
   };
   FakeSettings() : v(&table) {}
 };
@@ -147,7 +157,9 @@ struct FakeRequest {
   using C = Com<FakeRequest, wv2::WebResourceRequest>;
   static constexpr wv2::WebResourceRequestVtbl table{
       UNKNOWN(FakeRequest, wv2::WebResourceRequest),
-      .get_Uri = [](wv2::WebResourceRequest* r, LPWSTR* out) -> HRESULT { return give(C::self(r)->uri, out); },
+      .get_Uri = [](wv2::WebResourceRequest* r, LPWSTR* out) -> HRESULT {
+        return give(C::self(r)->uri, out);
+      },
       .get_Method = [](wv2::WebResourceRequest*, LPWSTR* out) -> HRESULT { return give(L"GET", out); },
   };
   explicit FakeRequest(std::wstring uri) : v(&table), uri(std::move(uri)) {}
@@ -205,12 +217,14 @@ struct FakeResourceArgs {
         if (*out) (*out)->v->AddRef(*out);
         return S_OK;
       },
-      .put_Response = [](wv2::WebResourceRequestedEventArgs* a, wv2::WebResourceResponse* response) -> HRESULT {
+      .put_Response = [](wv2::WebResourceRequestedEventArgs* a,
+                         wv2::WebResourceResponse* response) -> HRESULT {
         C::self(a)->response = Ref<wv2::WebResourceResponse>::share(response);
         return S_OK;
       },
       .GetDeferral = nullptr,
-      .get_ResourceContext = [](wv2::WebResourceRequestedEventArgs*, wv2::WebResourceContext* out) -> HRESULT {
+      .get_ResourceContext = [](wv2::WebResourceRequestedEventArgs*,
+                                wv2::WebResourceContext* out) -> HRESULT {
         *out = wv2::web_resource_context_all;
         return S_OK;
       },
@@ -319,10 +333,10 @@ struct FakeWebView {
 
   // Raises NavigationStarting (or its frame form); true when a handler cancelled.
   bool navigating(const std::wstring& uri, bool frame) {
-    Ref<wv2::NavigationStartingEventArgs> args =
-        Ref<wv2::NavigationStartingEventArgs>::adopt(reinterpret_cast<wv2::NavigationStartingEventArgs*>(
-            new FakeNavigationArgs(uri)));
-    for (auto& handler : frame ? frame_navigation : navigation) handler->v->Invoke(handler.get(), self(), args.get());
+    Ref<wv2::NavigationStartingEventArgs> args = Ref<wv2::NavigationStartingEventArgs>::adopt(
+        reinterpret_cast<wv2::NavigationStartingEventArgs*>(new FakeNavigationArgs(uri)));
+    for (auto& handler : frame ? frame_navigation : navigation)
+      handler->v->Invoke(handler.get(), self(), args.get());
     bool cancelled = reinterpret_cast<FakeNavigationArgs*>(args.get())->cancel != FALSE;
     record.navigations.push_back({narrow(uri), frame, cancelled});
     if (!cancelled && !frame) source = uri;
@@ -347,22 +361,31 @@ struct FakeWebView {
         return S_OK;
       },
       .NavigateToString = nullptr,
-      .add_NavigationStarting = [](wv2::WebView* w, wv2::NavigationStartingEventHandler* h, wv2::Token* t)
-          -> HRESULT { return add(C::self(w)->navigation, h, t); },
+      .add_NavigationStarting = [](wv2::WebView* w, wv2::NavigationStartingEventHandler* h,
+                                   wv2::Token* t) -> HRESULT { return add(C::self(w)->navigation, h, t); },
       .remove_NavigationStarting = nullptr,
-      .add_ContentLoading = nullptr, .remove_ContentLoading = nullptr,
-      .add_SourceChanged = nullptr, .remove_SourceChanged = nullptr,
-      .add_HistoryChanged = nullptr, .remove_HistoryChanged = nullptr,
-      .add_NavigationCompleted = nullptr, .remove_NavigationCompleted = nullptr,
-      .add_FrameNavigationStarting = [](wv2::WebView* w, wv2::NavigationStartingEventHandler* h, wv2::Token* t)
-          -> HRESULT { return add(C::self(w)->frame_navigation, h, t); },
+      .add_ContentLoading = nullptr,
+      .remove_ContentLoading = nullptr,
+      .add_SourceChanged = nullptr,
+      .remove_SourceChanged = nullptr,
+      .add_HistoryChanged = nullptr,
+      .remove_HistoryChanged = nullptr,
+      .add_NavigationCompleted = nullptr,
+      .remove_NavigationCompleted = nullptr,
+      .add_FrameNavigationStarting = [](wv2::WebView* w, wv2::NavigationStartingEventHandler* h,
+                                        wv2::Token* t) -> HRESULT {
+        return add(C::self(w)->frame_navigation, h, t);
+      },
       .remove_FrameNavigationStarting = nullptr,
-      .add_FrameNavigationCompleted = nullptr, .remove_FrameNavigationCompleted = nullptr,
-      .add_ScriptDialogOpening = [](wv2::WebView* w, wv2::ScriptDialogOpeningEventHandler* h, wv2::Token* t)
-          -> HRESULT { return add(C::self(w)->dialogs, h, t); },
+      .add_FrameNavigationCompleted = nullptr,
+      .remove_FrameNavigationCompleted = nullptr,
+      .add_ScriptDialogOpening = [](wv2::WebView* w, wv2::ScriptDialogOpeningEventHandler* h,
+                                    wv2::Token* t) -> HRESULT { return add(C::self(w)->dialogs, h, t); },
       .remove_ScriptDialogOpening = nullptr,
-      .add_PermissionRequested = nullptr, .remove_PermissionRequested = nullptr,
-      .add_ProcessFailed = nullptr, .remove_ProcessFailed = nullptr,
+      .add_PermissionRequested = nullptr,
+      .remove_PermissionRequested = nullptr,
+      .add_ProcessFailed = nullptr,
+      .remove_ProcessFailed = nullptr,
       .AddScriptToExecuteOnDocumentCreated = [](wv2::WebView*, LPCWSTR script,
                                                 wv2::AddScriptCompletedHandler* done) -> HRESULT {
         record.scripts.push_back(narrow(script));
@@ -374,7 +397,9 @@ struct FakeWebView {
         return S_OK;
       },
       .RemoveScriptToExecuteOnDocumentCreated = nullptr,
-      .ExecuteScript = nullptr, .CapturePreview = nullptr, .Reload = nullptr,
+      .ExecuteScript = nullptr,
+      .CapturePreview = nullptr,
+      .Reload = nullptr,
       .PostWebMessageAsJson = [](wv2::WebView*, LPCWSTR json) -> HRESULT {
         record.posted.push_back("json:" + narrow(json));
         return S_OK;
@@ -383,28 +408,40 @@ struct FakeWebView {
         record.posted.push_back(narrow(text));
         return S_OK;
       },
-      .add_WebMessageReceived = [](wv2::WebView* w, wv2::WebMessageReceivedEventHandler* h, wv2::Token* t)
-          -> HRESULT { return add(C::self(w)->messages, h, t); },
+      .add_WebMessageReceived = [](wv2::WebView* w, wv2::WebMessageReceivedEventHandler* h,
+                                   wv2::Token* t) -> HRESULT { return add(C::self(w)->messages, h, t); },
       .remove_WebMessageReceived = nullptr,
-      .CallDevToolsProtocolMethod = nullptr, .get_BrowserProcessId = nullptr,
-      .get_CanGoBack = nullptr, .get_CanGoForward = nullptr, .GoBack = nullptr, .GoForward = nullptr,
-      .GetDevToolsProtocolEventReceiver = nullptr, .Stop = nullptr,
-      .add_NewWindowRequested = [](wv2::WebView* w, wv2::NewWindowRequestedEventHandler* h, wv2::Token* t)
-          -> HRESULT { return add(C::self(w)->new_windows, h, t); },
+      .CallDevToolsProtocolMethod = nullptr,
+      .get_BrowserProcessId = nullptr,
+      .get_CanGoBack = nullptr,
+      .get_CanGoForward = nullptr,
+      .GoBack = nullptr,
+      .GoForward = nullptr,
+      .GetDevToolsProtocolEventReceiver = nullptr,
+      .Stop = nullptr,
+      .add_NewWindowRequested = [](wv2::WebView* w, wv2::NewWindowRequestedEventHandler* h,
+                                   wv2::Token* t) -> HRESULT { return add(C::self(w)->new_windows, h, t); },
       .remove_NewWindowRequested = nullptr,
-      .add_DocumentTitleChanged = nullptr, .remove_DocumentTitleChanged = nullptr, .get_DocumentTitle = nullptr,
-      .AddHostObjectToScript = nullptr, .RemoveHostObjectFromScript = nullptr, .OpenDevToolsWindow = nullptr,
-      .add_ContainsFullScreenElementChanged = nullptr, .remove_ContainsFullScreenElementChanged = nullptr,
+      .add_DocumentTitleChanged = nullptr,
+      .remove_DocumentTitleChanged = nullptr,
+      .get_DocumentTitle = nullptr,
+      .AddHostObjectToScript = nullptr,
+      .RemoveHostObjectFromScript = nullptr,
+      .OpenDevToolsWindow = nullptr,
+      .add_ContainsFullScreenElementChanged = nullptr,
+      .remove_ContainsFullScreenElementChanged = nullptr,
       .get_ContainsFullScreenElement = nullptr,
-      .add_WebResourceRequested = [](wv2::WebView* w, wv2::WebResourceRequestedEventHandler* h, wv2::Token* t)
-          -> HRESULT { return add(C::self(w)->resources, h, t); },
+      .add_WebResourceRequested = [](wv2::WebView* w, wv2::WebResourceRequestedEventHandler* h,
+                                     wv2::Token* t) -> HRESULT { return add(C::self(w)->resources, h, t); },
       .remove_WebResourceRequested = nullptr,
-      .AddWebResourceRequestedFilter = [](wv2::WebView*, LPCWSTR uri, wv2::WebResourceContext context) -> HRESULT {
+      .AddWebResourceRequestedFilter = [](wv2::WebView*, LPCWSTR uri,
+                                          wv2::WebResourceContext context) -> HRESULT {
         record.filters.push_back(narrow(uri) + " " + std::to_string(context));
         return S_OK;
       },
   };
-  FakeWebView() : v(&table), settings(Ref<wv2::Settings>::adopt(reinterpret_cast<wv2::Settings*>(new FakeSettings))) {
+  FakeWebView()
+      : v(&table), settings(Ref<wv2::Settings>::adopt(reinterpret_cast<wv2::Settings*>(new FakeSettings))) {
     current_view = this;
   }
   ~FakeWebView() {
@@ -436,13 +473,22 @@ struct FakeController {
         record.bounds = bounds;
         return S_OK;
       },
-      .get_ZoomFactor = nullptr, .put_ZoomFactor = nullptr, .add_ZoomFactorChanged = nullptr,
-      .remove_ZoomFactorChanged = nullptr, .SetBoundsAndZoomFactor = nullptr,
+      .get_ZoomFactor = nullptr,
+      .put_ZoomFactor = nullptr,
+      .add_ZoomFactorChanged = nullptr,
+      .remove_ZoomFactorChanged = nullptr,
+      .SetBoundsAndZoomFactor = nullptr,
       .MoveFocus = [](wv2::Controller*, std::int32_t) -> HRESULT { return S_OK; },
-      .add_MoveFocusRequested = nullptr, .remove_MoveFocusRequested = nullptr,
-      .add_GotFocus = nullptr, .remove_GotFocus = nullptr, .add_LostFocus = nullptr, .remove_LostFocus = nullptr,
-      .add_AcceleratorKeyPressed = nullptr, .remove_AcceleratorKeyPressed = nullptr,
-      .get_ParentWindow = nullptr, .put_ParentWindow = nullptr,
+      .add_MoveFocusRequested = nullptr,
+      .remove_MoveFocusRequested = nullptr,
+      .add_GotFocus = nullptr,
+      .remove_GotFocus = nullptr,
+      .add_LostFocus = nullptr,
+      .remove_LostFocus = nullptr,
+      .add_AcceleratorKeyPressed = nullptr,
+      .remove_AcceleratorKeyPressed = nullptr,
+      .get_ParentWindow = nullptr,
+      .put_ParentWindow = nullptr,
       .NotifyParentWindowPositionChanged = [](wv2::Controller*) -> HRESULT { return S_OK; },
       .Close = [](wv2::Controller* c) -> HRESULT {
         record.closed = true;
@@ -471,7 +517,8 @@ struct FakeEnvironment {
         record.parent_matches = IsWindow(parent) != FALSE;
         auto handler = Ref<wv2::ControllerCompletedHandler>::share(done);
         later([handler] {
-          auto controller = Ref<wv2::Controller>::adopt(reinterpret_cast<wv2::Controller*>(new FakeController));
+          auto controller =
+              Ref<wv2::Controller>::adopt(reinterpret_cast<wv2::Controller*>(new FakeController));
           handler->v->Invoke(handler.get(), S_OK, controller.get());
         });
         return S_OK;
@@ -487,7 +534,9 @@ struct FakeEnvironment {
         *out = reinterpret_cast<wv2::WebResourceResponse*>(response);
         return S_OK;
       },
-      .get_BrowserVersionString = [](wv2::Environment*, LPWSTR* out) -> HRESULT { return give(L"120.0.2210.91", out); },
+      .get_BrowserVersionString = [](wv2::Environment*, LPWSTR* out) -> HRESULT {
+        return give(L"120.0.2210.91", out);
+      },
   };
   FakeEnvironment() : v(&table) {}
 };
@@ -507,8 +556,9 @@ std::string read_all(IStream* stream) {
 
 extern "C" {
 
-__declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    bool first, int runtime_kind, PCWSTR user_data, IUnknown* options, wv2::EnvironmentCompletedHandler* done) {
+__declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(bool first, int runtime_kind, PCWSTR user_data,
+                                                IUnknown* options, wv2::EnvironmentCompletedHandler* done) {
   if (!done) return E_POINTER;
   record = Record{};
   record.created = true;
@@ -553,7 +603,8 @@ __declspec(dllexport) const char* standin_state() {
   for (const auto& message : record.posted) w.value(message);
   w.end_array();
   w.key("bounds").begin_array();
-  for (LONG edge : {record.bounds.left, record.bounds.top, record.bounds.right, record.bounds.bottom}) w.value(edge);
+  for (LONG edge : {record.bounds.left, record.bounds.top, record.bounds.right, record.bounds.bottom})
+    w.value(edge);
   w.end_array();
   w.key("visible").value(record.visible).key("closed").value(record.closed);
   w.key("parentIsWindow").value(record.parent_matches);
@@ -569,7 +620,8 @@ __declspec(dllexport) int standin_request(const wchar_t* uri, StandinResponse* o
       reinterpret_cast<wv2::WebResourceRequestedEventArgs*>(new FakeResourceArgs));
   reinterpret_cast<FakeResourceArgs*>(args.get())->request =
       Ref<wv2::WebResourceRequest>::adopt(reinterpret_cast<wv2::WebResourceRequest*>(new FakeRequest(uri)));
-  for (auto& handler : current_view->resources) handler->v->Invoke(handler.get(), current_view->self(), args.get());
+  for (auto& handler : current_view->resources)
+    handler->v->Invoke(handler.get(), current_view->self(), args.get());
   auto& response = reinterpret_cast<FakeResourceArgs*>(args.get())->response;
   if (!response) return 0;
   auto* fake = reinterpret_cast<FakeResponse*>(response.get());
@@ -584,7 +636,8 @@ __declspec(dllexport) void standin_post(const wchar_t* source, const wchar_t* me
   if (!current_view) return;
   auto args = Ref<wv2::WebMessageReceivedEventArgs>::adopt(
       reinterpret_cast<wv2::WebMessageReceivedEventArgs*>(new FakeMessageArgs(source, message)));
-  for (auto& handler : current_view->messages) handler->v->Invoke(handler.get(), current_view->self(), args.get());
+  for (auto& handler : current_view->messages)
+    handler->v->Invoke(handler.get(), current_view->self(), args.get());
 }
 
 __declspec(dllexport) int standin_navigate(const wchar_t* uri, int frame) {
@@ -595,7 +648,8 @@ __declspec(dllexport) int standin_new_window(const wchar_t* uri) {
   if (!current_view) return 0;
   auto args = Ref<wv2::NewWindowRequestedEventArgs>::adopt(
       reinterpret_cast<wv2::NewWindowRequestedEventArgs*>(new FakeNewWindowArgs(uri)));
-  for (auto& handler : current_view->new_windows) handler->v->Invoke(handler.get(), current_view->self(), args.get());
+  for (auto& handler : current_view->new_windows)
+    handler->v->Invoke(handler.get(), current_view->self(), args.get());
   return reinterpret_cast<FakeNewWindowArgs*>(args.get())->handled ? 1 : 0;
 }
 

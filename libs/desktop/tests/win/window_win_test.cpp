@@ -19,6 +19,7 @@
 #include "json/value.h"
 #include "json/write.h"
 #include "standin.h"
+#include "system.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> fixture_pages();
@@ -41,8 +42,8 @@ constexpr char service_script[] = "window.serviceRan = true;";
 // empty folder removes the entry.
 void set_runtime_folder(const std::wstring& folder) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, stable_key, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
-                            &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, stable_key, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
   if (folder.empty()) {
     RegDeleteValueW(key, L"EBWebView");
@@ -135,7 +136,8 @@ TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsIt
       UINT dpi = GetDpiForWindow(hwnd);
       RECT client{};
       GetClientRect(hwnd, &client);
-      s.client = {MulDiv(client.right, 96, static_cast<int>(dpi)), MulDiv(client.bottom, 96, static_cast<int>(dpi))};
+      s.client = {MulDiv(client.right, 96, static_cast<int>(dpi)),
+                  MulDiv(client.bottom, 96, static_cast<int>(dpi))};
       MINMAXINFO info{};
       SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
       s.min_track = info.ptMinTrackSize;
@@ -249,7 +251,7 @@ struct Served {
 // What the page's side saw, gathered on the window's thread and checked after the loop ends.
 struct Conversation {
   bool finished = false;
-  json::Value loaded;       // once the window navigated
+  json::Value loaded;  // once the window navigated
   std::vector<std::pair<std::string, Served>> served;
   json::Value before_ready;  // after the calls made before DOMContentLoaded
   json::Value after_ready;
@@ -264,7 +266,9 @@ const json::Value& at(const json::Value& object, const char* key) {
   return found ? *found : none;
 }
 
-std::vector<std::string> texts(const json::Value& list) { return json::as_strings(list).value_or(std::vector<std::string>{}); }
+std::vector<std::string> texts(const json::Value& list) {
+  return json::as_strings(list).value_or(std::vector<std::string>{});
+}
 
 bool has_text(const json::Value& state, const char* key, std::string_view wanted) {
   for (const auto& text : texts(at(state, key))) {
@@ -288,9 +292,12 @@ std::string item_text(const json::Value& item) {
   std::string text = "[";
   for (const auto& part : std::get<json::Value::Array>(item.data)) {
     if (text.size() > 1) text += ",";
-    if (const auto* u = std::get_if<std::uint64_t>(&part.data)) text += std::to_string(*u);
-    else if (const auto* i = std::get_if<std::int64_t>(&part.data)) text += std::to_string(*i);
-    else text += json::write(std::string_view(json::as_string(part).value_or("?")));
+    if (const auto* u = std::get_if<std::uint64_t>(&part.data))
+      text += std::to_string(*u);
+    else if (const auto* i = std::get_if<std::int64_t>(&part.data))
+      text += std::to_string(*i);
+    else
+      text += json::write(std::string_view(json::as_string(part).value_or("?")));
   }
   return text + "]";
 }
@@ -324,7 +331,9 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
           [channel, count] {
             for (std::uint64_t n = 0; n < count; ++n) channel.send("{\"n\":" + std::to_string(n) + "}");
           },
-          [call = std::move(call)](std::expected<void, desktop::TaskError>) mutable { std::move(call).resolve("null"); });
+          [call = std::move(call)](std::expected<void, desktop::TaskError>) mutable {
+            std::move(call).resolve("null");
+          });
     } else {
       return false;
     }
@@ -364,9 +373,11 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
     const std::wstring page = L"http://vexmoor.localhost/index.html";
     const std::wstring from_page = page;
 
-    seen.loaded = wait_for([&](const json::Value& s) { return json::as_string(at(s, "source")).value_or("") == narrow(page); });
+    seen.loaded = wait_for(
+        [&](const json::Value& s) { return json::as_string(at(s, "source")).value_or("") == narrow(page); });
     on_main([&] {
-      for (std::string path : {"/index.html", "/test.js", "/module.js", "/", "/missing.js", "/index.html?x=1#top"}) {
+      for (std::string path :
+           {"/index.html", "/test.js", "/module.js", "/", "/missing.js", "/index.html?x=1#top"}) {
         StandinResponse response{};
         Served served;
         served.set = standin.request(widen("http://vexmoor.localhost" + path).c_str(), &response) != 0;
@@ -378,7 +389,8 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
         seen.served.emplace_back(path, std::move(served));
       }
       // Calls made before DOMContentLoaded: a channel's traffic waits for it, replies do not.
-      standin.post(from_page.c_str(), L"c1:{\"cmd\":\"stream\",\"args\":{\"onEvent\":\"__CHANNEL__:7\",\"count\":50}}");
+      standin.post(from_page.c_str(),
+                   L"c1:{\"cmd\":\"stream\",\"args\":{\"onEvent\":\"__CHANNEL__:7\",\"count\":50}}");
       standin.post(from_page.c_str(), L"c2:{\"cmd\":\"echo\",\"args\":{\"text\":\"say \\\"hi\\\"\"}}");
       standin.post(from_page.c_str(), L"c3:{\"cmd\":\"no_such_command\",\"args\":{}}");
       standin.post(L"https://elsewhere.example/", L"c4:{\"cmd\":\"echo\",\"args\":{\"text\":\"x\"}}");
@@ -428,12 +440,16 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   const bool debug_tools = true;
 #endif
   const std::pair<const char*, bool> settings[] = {
-      {"IsScriptEnabled", true},          {"IsWebMessageEnabled", true},
-      {"AreDefaultScriptDialogsEnabled", false}, {"IsStatusBarEnabled", false},
-      {"AreHostObjectsAllowed", false},   {"AreDevToolsEnabled", debug_tools},
+      {"IsScriptEnabled", true},
+      {"IsWebMessageEnabled", true},
+      {"AreDefaultScriptDialogsEnabled", false},
+      {"IsStatusBarEnabled", false},
+      {"AreHostObjectsAllowed", false},
+      {"AreDevToolsEnabled", debug_tools},
       {"AreDefaultContextMenusEnabled", debug_tools},
   };
-  for (const auto& [name, value] : settings) EXPECT_EQ(at(at(s, "settings"), name), json::Value{value}) << name;
+  for (const auto& [name, value] : settings)
+    EXPECT_EQ(at(at(s, "settings"), name), json::Value{value}) << name;
   auto scripts = texts(at(s, "scripts"));
   ASSERT_EQ(scripts.size(), 3u);
   EXPECT_NE(scripts[0].find("__vexmoorDeliver"), std::string::npos) << "bridge.js first";
@@ -510,6 +526,17 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   EXPECT_EQ(seen.new_window, 1);
   EXPECT_EQ(seen.navigate_own, 0);
   EXPECT_EQ(at(seen.ended, "closed"), json::Value{true}) << "the controller is closed with the window";
+}
+
+TEST(WinSystem, ClipboardTextAndTheRoamingFolder) {
+  const std::string text = "Diagnóstico: versión 0.2.25 \"ok\"\r\nsegunda línea";
+  ASSERT_TRUE(desktop::win::write_clipboard_text(nullptr, text).has_value());
+  EXPECT_EQ(desktop::win::read_clipboard_text(nullptr), text);
+
+  auto roaming = desktop::win::roaming_app_data();
+  ASSERT_TRUE(roaming.has_value()) << roaming.error();
+  EXPECT_TRUE(std::filesystem::is_directory(*roaming));
+  EXPECT_TRUE(roaming->is_absolute());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The services on Windows, as far as they need no window: the shell's "open", a message box,
-// the clipboard and starting the program again. The file dialogs belong with the window.
+// The services on Windows, as far as they need no window: the shell's "open", the clipboard and
+// starting the program again. The dialogs are with the window (win/dialogs_win.cpp).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -35,18 +35,6 @@ void reveal(const std::filesystem::path& path, Done done) {
   // Paths cannot hold a double quote on Windows, so quoting it is enough.
   std::wstring parameters = L"/select,\"" + path.wstring() + L"\"";
   done(shell_open(L"explorer.exe", parameters.c_str(), path.string()));
-}
-
-void show_message(App&, MessageRequest box, Done done) {
-  UINT icon = box.kind == MessageKind::Warning ? MB_ICONWARNING
-              : box.kind == MessageKind::Error ? MB_ICONERROR
-                                               : MB_ICONINFORMATION;
-  MessageBoxW(nullptr, wide(box.message).c_str(), wide(box.title).c_str(), MB_OK | icon);
-  done({});
-}
-
-void choose_path(App&, PathDialog, PathDone done) {
-  done(std::unexpected("the file dialogs are not part of this build"));
 }
 
 std::expected<void, std::string> write_clipboard(App&, const std::string& text) {

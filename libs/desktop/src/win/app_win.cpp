@@ -5,6 +5,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -13,12 +14,15 @@
 
 #include "app_impl.h"
 #include "com.h"
+#include "dialogs.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "page_server.h"
+#include "platform_services.h"
 #include "runtime.h"
-#include "system.h"
+#include "serve.h"
 #include "webview2.h"
+#include "win_window.h"
 
 namespace embedded {
 extern const char bridge_js[];
@@ -193,10 +197,17 @@ class WinWindowHandle : public Window {
     SetForegroundWindow(window_);
     SetFocus(window_);
   }
+  WindowState state() const override;
+  void restore(const WindowState& state) override;
+  std::vector<Rect> monitors() const override;
+
+  // How the window is first shown: maximized when a restored state says so.
+  [[nodiscard]] int show_command() const { return maximized_ ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL; }
 
  private:
   HWND window_;
   const WindowSettings& settings_;
+  bool maximized_ = false;
 };
 
 DWORD window_style(const WindowSettings& settings) {
@@ -214,6 +225,81 @@ SIZE outer_size(HWND window, int width, int height) {
   auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
   AdjustWindowRectExForDpi(&rect, style, FALSE, ex_style, dpi);
   return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Where a window's normal placement is kept (workspace coordinates) is offset from the screen by
+// its monitor's task bars.
+POINT workspace_offset(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
+}
+
+int logical(int physical, UINT dpi) { return MulDiv(physical, 96, static_cast<int>(dpi)); }
+
+WindowState WinWindowHandle::state() const {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(window_, &placement);
+  RECT normal = placement.rcNormalPosition;
+  POINT offset = workspace_offset(window_);
+  OffsetRect(&normal, offset.x, offset.y);
+  UINT dpi = dpi_of(window_);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi);
+  WindowState state;
+  state.position = std::pair{logical(normal.left, dpi), logical(normal.top, dpi)};
+  state.width = logical(normal.right - normal.left - (frame.right - frame.left), dpi);
+  state.height = logical(normal.bottom - normal.top - (frame.bottom - frame.top), dpi);
+  bool minimized = placement.showCmd == SW_SHOWMINIMIZED;
+  state.maximized = IsZoomed(window_) || (minimized && (placement.flags & WPF_RESTORETOMAXIMIZED) != 0) ||
+                    (!visible() && maximized_);
+  state.visible = visible();
+  state.decorated = (GetWindowLongPtrW(window_, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+  state.fullscreen = false;  // the window has no fullscreen mode
+  return state;
+}
+
+void WinWindowHandle::restore(const WindowState& state) {
+  WindowSettings shape = settings_;
+  shape.decorated = state.decorated;
+  SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(window_style(shape)));
+  SIZE size = outer_size(window_, state.width, state.height);
+  UINT dpi = dpi_of(window_);
+  POINT at{};
+  if (state.position) {
+    at = {scale(state.position->first, dpi), scale(state.position->second, dpi)};
+  } else {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    at = {work.left + (work.right - work.left - size.cx) / 2,
+          work.top + (work.bottom - work.top - size.cy) / 2};
+  }
+  SetWindowPos(window_, nullptr, at.x, at.y, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  maximized_ = state.maximized;
+}
+
+std::vector<Rect> WinWindowHandle::monitors() const {
+  struct Found {
+    UINT dpi;
+    std::vector<Rect> areas;
+  } found{dpi_of(window_), {}};
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR, HDC, LPRECT area, LPARAM data) -> BOOL {
+        auto* into = reinterpret_cast<Found*>(data);
+        into->areas.push_back({logical(area->left, into->dpi), logical(area->top, into->dpi),
+                               logical(area->right - area->left, into->dpi),
+                               logical(area->bottom - area->top, into->dpi)});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.areas;
 }
 
 // The icon of the executable's resources (id 1), else the context's pixels.
@@ -303,6 +389,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
   void quit(int code) {
     exit_code = code;
     quitting = true;
+    impl.exiting();  // the services see the window while it is still there
     if (window) {
       DestroyWindow(window);
     } else {
@@ -389,6 +476,11 @@ struct Shell : std::enable_shared_from_this<Shell> {
     controller->v->put_Bounds(controller.get(), client);
   }
 
+  bool has_service(std::string_view name) const {
+    return std::any_of(impl.services.begin(), impl.services.end(),
+                       [&](const Service& service) { return service.name == name; });
+  }
+
   std::string current_source() const {
     return take_text([&](LPWSTR* out) { return view->v->get_Source(view.get(), out); });
   }
@@ -469,7 +561,8 @@ void Shell::configure() {
     auto* s = settings.get();
     s->v->put_IsScriptEnabled(s, TRUE);
     s->v->put_IsWebMessageEnabled(s, TRUE);
-    s->v->put_AreDefaultScriptDialogsEnabled(s, FALSE);  // alert and confirm become native boxes
+    // With the dialog service, alert and confirm become native boxes over the window.
+    s->v->put_AreDefaultScriptDialogsEnabled(s, has_service("dialog") ? FALSE : TRUE);
     s->v->put_IsStatusBarEnabled(s, FALSE);
     s->v->put_AreDevToolsEnabled(s, release_build ? FALSE : TRUE);
     s->v->put_AreDefaultContextMenusEnabled(s, release_build ? FALSE : TRUE);
@@ -482,8 +575,9 @@ void Shell::configure() {
   listen(*this, &V::add_FrameNavigationStarting, wv2::iid_navigation_starting_handler,
          &Shell::on_frame_navigation);
   listen(*this, &V::add_NewWindowRequested, wv2::iid_new_window_requested_handler, &Shell::on_new_window);
-  listen(*this, &V::add_ScriptDialogOpening, wv2::iid_script_dialog_opening_handler,
-         &Shell::on_script_dialog);
+  if (has_service("dialog"))
+    listen(*this, &V::add_ScriptDialogOpening, wv2::iid_script_dialog_opening_handler,
+           &Shell::on_script_dialog);
   std::wstring filter = widen(std::string(origin) + "/*");
   view->v->AddWebResourceRequestedFilter(view.get(), filter.c_str(), wv2::web_resource_context_all);
 
@@ -579,9 +673,8 @@ void Shell::invoke(std::uint64_t page_call, std::string_view call_text) {
   } else if (const json::Value* arguments = parsed->find("args")) {
     payload = *arguments;
   }
-  Invocation invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime});
-  bool known = impl.handler && impl.handler(invocation);
-  if (!known && invocation.pending()) std::move(invocation).reject("Command " + *command + " not found");
+  serve_call(*impl.owner.load(),
+             Invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime}));
 }
 
 // The window shows our origin only; a new document starts with nothing queued for the old one.
@@ -606,6 +699,10 @@ HRESULT Shell::on_frame_navigation(wv2::WebView*, wv2::NavigationStartingEventAr
 // New windows are never opened.
 HRESULT Shell::on_new_window(wv2::WebView*, wv2::NewWindowRequestedEventArgs* args) {
   args->v->put_Handled(args, TRUE);
+  std::string uri = take_text([&](LPWSTR* out) { return args->v->get_Uri(args, out); });
+  // What the opener would open goes to the system's handler, when the opener is there.
+  if (has_service("opener") && openable_address(uri))
+    platform::open_address(uri, [](std::expected<void, std::string>) {});
   return S_OK;
 }
 
@@ -617,7 +714,7 @@ HRESULT Shell::on_script_dialog(wv2::WebView*, wv2::ScriptDialogOpeningEventArgs
   const std::string& title = impl.context.identity.product_name;
   switch (kind) {
     case wv2::script_dialog_alert:
-      win::message_box(window, title, text, win::MessageKind::Info);
+      win::message_box(window, title, text, win::BoxKind::Info);
       args->v->Accept(args);
       break;
     case wv2::script_dialog_confirm:
@@ -666,6 +763,13 @@ LRESULT Shell::on_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       if (controller) controller->v->MoveFocus(controller.get(), 0);
       return 0;
+    case WM_CLOSE:
+      if (!quitting) {
+        quitting = true;
+        impl.exiting();
+      }
+      DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window = nullptr;
@@ -701,8 +805,9 @@ bool Shell::create_window() {
   place();
   handle = std::make_unique<WinWindowHandle>(window, settings);
   page = std::make_shared<WinPage>(this);
+  impl.window_created(*handle);
   if (settings.visible) {
-    ShowWindow(window, SW_SHOWNORMAL);
+    ShowWindow(window, handle->show_command());
     SetForegroundWindow(window);
   }
   return true;
@@ -769,6 +874,11 @@ void App::exit(int code) {
   main_queue().post([impl = impl_.get(), code] {
     if (auto* shell = static_cast<Shell*>(impl->shell.get()); shell && !shell->quitting) shell->quit(code);
   });
+}
+
+HWND win_main_window(App& app) {
+  auto* shell = static_cast<Shell*>(App::impl_of(app).shell.get());
+  return shell ? shell->window : nullptr;
 }
 
 Window* App::window(std::string_view label) {

@@ -16,10 +16,11 @@
 
 #include "com.h"
 #include "desktop/builder.h"
+#include "desktop/window_state.h"
 #include "json/value.h"
 #include "json/write.h"
+#include "platform_services.h"
 #include "standin.h"
-#include "system.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> fixture_pages();
@@ -341,7 +342,10 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   };
   std::filesystem::path data_dir = scratch_dir();
   desktop::Builder builder;
-  builder.service({"fixture", service_script, {}}).invoke_handler(handler).web_data_dir(data_dir);
+  desktop::Service fixture;
+  fixture.name = "dialog";  // the window shows alert and confirm itself when this service is there
+  fixture.page_script = service_script;
+  builder.service(std::move(fixture)).invoke_handler(handler).web_data_dir(data_dir);
   auto app = std::move(builder).build(fixture_context());
   ASSERT_TRUE(app.has_value());
   running = &*app;
@@ -528,15 +532,89 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   EXPECT_EQ(at(seen.ended, "closed"), json::Value{true}) << "the controller is closed with the window";
 }
 
-TEST(WinSystem, ClipboardTextAndTheRoamingFolder) {
-  const std::string text = "Diagnóstico: versión 0.2.25 \"ok\"\r\nsegunda línea";
-  ASSERT_TRUE(desktop::win::write_clipboard_text(nullptr, text).has_value());
-  EXPECT_EQ(desktop::win::read_clipboard_text(nullptr), text);
+// The window reopens where it was left: moved and resized, then maximized, over three starts.
+TEST(WinWindow, TheWindowStateIsSavedAtExitAndRestoredAtTheNextStart) {
+  std::filesystem::path dir = scratch_dir();
+  std::filesystem::path file = dir / ".window-state.json";
+  auto start = [&](std::function<void(HWND, desktop::Window&)> inside) {
+    desktop::Builder builder;
+    builder.service(desktop::window_state(file))
+        .setup([&](desktop::App& app) -> std::expected<void, std::string> {
+          HWND hwnd = FindWindowW(L"VexmoorDesktopWindow", L"Vexmoor Launcher");
+          if (!hwnd || !app.window("main")) return std::unexpected("no window");
+          inside(hwnd, *app.window("main"));
+          app.exit(0);
+          return {};
+        })
+        .web_data_dir(dir / "webview");
+    auto app = std::move(builder).build(fixture_context());
+    return app ? app->run() : -1;
+  };
+  ASSERT_EQ(
+      start([](HWND hwnd, desktop::Window&) {
+        UINT dpi = GetDpiForWindow(hwnd);
+        RECT outer{0, 0, MulDiv(900, static_cast<int>(dpi), 96), MulDiv(640, static_cast<int>(dpi), 96)};
+        AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                                 static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi);
+        SetWindowPos(hwnd, nullptr, 40, 30, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }),
+      0);
+  ASSERT_TRUE(std::filesystem::exists(file)) << "saved when the application exits";
 
-  auto roaming = desktop::win::roaming_app_data();
-  ASSERT_TRUE(roaming.has_value()) << roaming.error();
-  EXPECT_TRUE(std::filesystem::is_directory(*roaming));
-  EXPECT_TRUE(roaming->is_absolute());
+  std::optional<desktop::WindowState> reopened;
+  POINT corner{};
+  ASSERT_EQ(start([&](HWND hwnd, desktop::Window& window) {
+              reopened = window.state();
+              RECT outer{};
+              GetWindowRect(hwnd, &outer);
+              corner = {outer.left, outer.top};
+              ShowWindow(hwnd, SW_MAXIMIZE);
+            }),
+            0);
+  ASSERT_TRUE(reopened.has_value());
+  EXPECT_EQ(reopened->position, std::make_optional(std::pair{40, 30}));
+  EXPECT_EQ(corner.x, 40);
+  EXPECT_EQ(corner.y, 30);
+  EXPECT_EQ(reopened->width, 900);
+  EXPECT_EQ(reopened->height, 640);
+  EXPECT_FALSE(reopened->maximized);
+
+  std::optional<desktop::WindowState> maximized;
+  bool zoomed = false;
+  ASSERT_EQ(start([&](HWND hwnd, desktop::Window& window) {
+              maximized = window.state();
+              zoomed = IsZoomed(hwnd) != FALSE;
+            }),
+            0);
+  ASSERT_TRUE(maximized.has_value());
+  EXPECT_TRUE(maximized->maximized);
+  EXPECT_TRUE(zoomed) << "shown maximized";
+  EXPECT_EQ(maximized->width, 900) << "the normal placement is kept while maximized";
+  EXPECT_EQ(maximized->position, std::make_optional(std::pair{40, 30}));
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+TEST(WinSystem, ClipboardTakesTextAndTheStateFileIsInTheRoamingFolder) {
+  desktop::Builder builder;
+  auto app = std::move(builder).build(fixture_context());
+  ASSERT_TRUE(app.has_value());
+  const std::string text = "Diagnóstico: versión 0.2.25 \"ok\"\r\nsegunda línea";
+  ASSERT_TRUE(desktop::platform::write_clipboard(*app, text).has_value());
+  std::string read;
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    read = narrow(static_cast<const wchar_t*>(GlobalLock(data)));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  EXPECT_EQ(read, text);
+
+  std::filesystem::path file = desktop::window_state_file("com.brightwell.vexmoorlauncher");
+  EXPECT_EQ(file.filename(), ".window-state.json");
+  EXPECT_EQ(file.parent_path().filename(), "com.brightwell.vexmoorlauncher");
+  EXPECT_TRUE(std::filesystem::is_directory(file.parent_path().parent_path())) << file;
 }
 
 }  // namespace

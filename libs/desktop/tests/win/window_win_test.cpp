@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "child.h"
 #include "com.h"
 #include "desktop/builder.h"
 #include "desktop/window_state.h"
@@ -615,6 +616,48 @@ TEST(WinSystem, ClipboardTakesTextAndTheStateFileIsInTheRoamingFolder) {
   EXPECT_EQ(file.filename(), ".window-state.json");
   EXPECT_EQ(file.parent_path().filename(), "com.brightwell.vexmoorlauncher");
   EXPECT_TRUE(std::filesystem::is_directory(file.parent_path().parent_path())) << file;
+}
+
+// The visible windows of our class, in any process.
+int shown_windows() {
+  int count = 0;
+  HWND found = nullptr;
+  while ((found = FindWindowExW(nullptr, found, L"VexmoorDesktopWindow", nullptr)))
+    count += IsWindowVisible(found) ? 1 : 0;
+  return count;
+}
+
+// A second start of the program hands over to the running one, which brings its minimised
+// window back, and ends with 0 without a window of its own.
+TEST(WinWindow, ASecondStartHandsOverAndTheMinimisedWindowComesBack) {
+  set_runtime_folder(standin_root().wstring());
+  std::filesystem::path dir = scratch_dir();
+  std::string identifier = "com.brightwell.vexmoorlauncher.test-" + std::to_string(GetCurrentProcessId());
+  std::vector<std::string> args{identifier, (dir / "webview").string()};
+  test::Child first(SHELL_APP_PATH, args);
+  ASSERT_TRUE(first.started());
+  HWND window = nullptr;
+  for (int i = 0; i < 200 && !window; ++i) {  // the only window of its class
+    HWND found = FindWindowExW(nullptr, nullptr, L"VexmoorDesktopWindow", nullptr);
+    if (found && IsWindowVisible(found)) window = found;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, nullptr) << "the first start shows its window";
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(window));
+
+  test::Child second(SHELL_APP_PATH, args);
+  EXPECT_EQ(second.wait(10s), std::optional<int>(0)) << "a later start ends after handing over";
+  bool restored = false;
+  for (int i = 0; i < 100 && !(restored = !IsIconic(window)); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(restored) << "the running window is no longer minimised";
+  EXPECT_EQ(shown_windows(), 1) << "the later start opened none";
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.wait(10s), std::optional<int>(0)) << "closing the window ends the first start";
+  set_runtime_folder(L"");
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

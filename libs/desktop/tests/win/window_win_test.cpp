@@ -660,4 +660,58 @@ TEST(WinWindow, ASecondStartHandsOverAndTheMinimisedWindowComesBack) {
   std::filesystem::remove_all(dir, ignored);
 }
 
+// The folder picker starts in the given folder; OK there chooses it, Cancel chooses nothing.
+TEST(WinSystem, TheFolderDialogStartsWhereToldAndAnswersOkAndCancel) {
+  std::filesystem::path start = scratch_dir();
+  std::filesystem::create_directories(start / "Diablo II");
+  desktop::Builder builder;
+  auto app = std::move(builder).build(fixture_context());
+  ASSERT_TRUE(app.has_value());
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  for (int button : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    // OK with the folder named in the file-name box (what the player gets by clicking through);
+    // whatever happens, Cancel after a few seconds so that the test cannot hang.
+    std::jthread answer([button, folder = (start / "Diablo II").wstring()](std::stop_token stop) {
+      for (int i = 0; i < 200 && !stop.stop_requested(); ++i) {
+        HWND dialog = FindWindowW(nullptr, L"Carpeta de Diablo II");
+        if (dialog && i % 40 == 39) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (dialog && i < 40) {
+          std::this_thread::sleep_for(200ms);  // let it settle in its folder
+          if (button == IDOK) {
+            EnumChildWindows(
+                dialog,
+                [](HWND child, LPARAM text) -> BOOL {
+                  wchar_t type[16] = {};
+                  GetClassNameW(child, type, 16);
+                  if (std::wstring_view(type) == L"Edit") SendMessageW(child, WM_SETTEXT, 0, text);
+                  return TRUE;
+                },
+                reinterpret_cast<LPARAM>(folder.c_str()));
+          }
+          PostMessageW(dialog, WM_COMMAND, button, 0);
+          i = 40;
+        }
+        std::this_thread::sleep_for(50ms);
+      }
+    });
+    std::optional<std::expected<std::optional<std::string>, std::string>> chosen;
+    desktop::platform::choose_path(
+        *app, {desktop::platform::PathDialog::Mode::OpenFolder, "Carpeta de Diablo II", start / "Diablo II"},
+        [&](auto result) { chosen = std::move(result); });
+    ASSERT_TRUE(chosen.has_value());
+    ASSERT_TRUE(chosen->has_value()) << chosen->error();
+    if (button == IDOK) {
+      ASSERT_TRUE(chosen->value().has_value());
+      EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(*chosen->value()), start / "Diablo II"))
+          << *chosen->value();
+    } else {
+      EXPECT_FALSE(chosen->value().has_value());
+    }
+  }
+  CoUninitialize();
+  std::error_code ignored;
+  std::filesystem::remove_all(start, ignored);
+}
+
 }  // namespace

@@ -201,6 +201,10 @@ std::expected<std::unique_ptr<Connection>, std::string> connect(const std::strin
     return std::unexpected(os_error("CreateFileW"));
   }
   Handle owned(pipe);
+  // This start is the one the player just made: let the running instance bring its window to the
+  // front (Windows refuses that to a background process otherwise).
+  ULONG holder = 0;
+  if (GetNamedPipeServerProcessId(pipe, &holder)) AllowSetForegroundWindow(holder);
   return std::make_unique<PipeConnection>(pipe, false, std::move(owned));
 }
 

@@ -52,9 +52,22 @@ std::string describe_string(std::string_view text) { return "string " + quoted(t
 
 }  // namespace detail
 
+namespace {
+
+void append_code_escape(std::string& out, unsigned code) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  out += "\\u{";
+  if (code >= 0x10) out += hex[code >> 4];
+  out += hex[code & 0xF];
+  out += '}';
+}
+
+}  // namespace
+
 std::string quoted(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"': out += "\\\""; break;
@@ -65,11 +78,10 @@ std::string quoted(std::string_view text) {
       case '\0': out += "\\0"; break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          constexpr std::string_view hex = "0123456789abcdef";
-          out += "\\u{";
-          if (byte >= 0x10) out += hex[byte >> 4];
-          out += hex[byte & 0xF];
-          out += '}';
+          append_code_escape(out, byte);
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+          append_code_escape(out, static_cast<unsigned char>(text[++i]));  // U+0080..U+009F, C1 controls
         } else {
           out += c;
         }

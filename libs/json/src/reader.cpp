@@ -7,7 +7,8 @@
 namespace json::detail {
 namespace {
 
-// Arrays and objects may nest this deep; input comes from the network and the readers recurse.
+// Arrays and objects nest at most this deep, less one: the opening bracket that reaches it fails,
+// as in the reference reader. Input comes from the network and the readers recurse.
 constexpr int max_depth = 128;
 
 std::string expected_variants(std::span<const std::string_view> names) {
@@ -32,7 +33,7 @@ bool Reader::invalid_length(std::size_t count, std::string_view record, std::siz
 }
 
 bool Reader::enter() {
-  if (++depth_ > max_depth) return fail_peeked("recursion limit exceeded");
+  if (++depth_ >= max_depth) return fail_peeked("recursion limit exceeded");
   ++pos_;
   return true;
 }
@@ -218,6 +219,6 @@ bool Reader::end_array_form() {
     ++pos_;
     return fail_peeked(peek() == ']' ? "trailing comma" : "trailing characters");
   }
-  return fail_peeked(c < 0 ? "EOF while parsing a list" : "expected `,` or `]`");
+  return fail_peeked(c < 0 ? "EOF while parsing a list" : "trailing characters");
 }
 }  // namespace json::detail

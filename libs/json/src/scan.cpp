@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "base/utf8.h"
 #include "format.h"
@@ -57,6 +58,26 @@ long long magnitude(std::string_view number) {
   }
   return scale + exponent;
 }
+// A positive exponent of a number with a non-zero digit is read into 32 signed bits: the digit at
+// which it leaves them already decides that the number is out of range, and reading stops there.
+// Its offset in `number`, if any.
+std::optional<std::size_t> exponent_overflow(std::string_view number) {
+  std::size_t e = number.find_first_of("eE");
+  if (e == std::string_view::npos || number.substr(0, e).find_first_of("123456789") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::size_t i = e + 1;
+  if (number[i] == '-') return std::nullopt;
+  if (number[i] == '+') ++i;
+  constexpr long long limit = INT32_MAX;
+  long long exponent = 0;
+  for (; i < number.size(); ++i) {
+    exponent = exponent * 10 + (number[i] - '0');
+    if (exponent > limit) return i;
+  }
+  return std::nullopt;
+}
+
 // Skips eight bytes at a time while none of them ends the plain run of a string: no '"', no '\\',
 // no control character, nothing outside ASCII.
 std::size_t skip_plain_ascii(std::string_view text, std::size_t pos) {
@@ -208,11 +229,14 @@ bool Reader::skip_string() {
 }
 
 // Numbers: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool Reader::scan_number(Lexeme& lexeme) {
+// A number cut off at the end of the text is "EOF while parsing a value" where it is read, but
+// "invalid number" where it is skipped, as the reference reader reports them.
+bool Reader::scan_number(Lexeme& lexeme, bool skipping) {
   lexeme = {pos_, text_[pos_] == '-', true};
   if (lexeme.negative) ++pos_;
   auto next = [&] { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; };
-  if (pos_ == text_.size()) return fail("invalid number");
+  auto cut_off = [&] { return fail(skipping ? "invalid number" : "EOF while parsing a value"); };
+  if (pos_ == text_.size()) return cut_off();
   char lead = text_[pos_++];
   if (!is_digit(lead)) return fail("invalid number");
   if (lead == '0' && is_digit(next())) return fail_peeked("invalid number");
@@ -220,14 +244,14 @@ bool Reader::scan_number(Lexeme& lexeme) {
   if (next() == '.') {
     lexeme.integral = false;
     ++pos_;
-    if (!is_digit(next())) return fail_peeked(next() < 0 ? "EOF while parsing a value" : "invalid number");
+    if (!is_digit(next())) return fail_peeked(next() < 0 && !skipping ? "EOF while parsing a value" : "invalid number");
     while (is_digit(next())) ++pos_;
   }
   if (next() == 'e' || next() == 'E') {
     lexeme.integral = false;
     ++pos_;
     if (next() == '+' || next() == '-') ++pos_;
-    if (pos_ == text_.size()) return fail("EOF while parsing a value");
+    if (pos_ == text_.size()) return cut_off();
     if (!is_digit(text_[pos_++])) return fail("invalid number");
     while (is_digit(next())) ++pos_;
   }
@@ -255,6 +279,7 @@ bool Reader::number_value(const Lexeme& lexeme, Number& out) {
       return true;
     }
   }
+  if (auto digit = exponent_overflow(text)) return fail_at(lexeme.begin + *digit + 1, "number out of range");
   double d = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
   if (ec == std::errc::result_out_of_range) {
@@ -267,7 +292,7 @@ bool Reader::number_value(const Lexeme& lexeme, Number& out) {
 
 bool Reader::parse_number(Number& out) {
   Lexeme lexeme{};
-  return scan_number(lexeme) && number_value(lexeme, out);
+  return scan_number(lexeme, false) && number_value(lexeme, out);
 }
 
 // Skips one well-formed value of any depth. The open containers live in `frames_`, not on the
@@ -284,7 +309,7 @@ bool Reader::skip_value() {
       if (!skip_string()) return false;
     } else if (c == '-' || is_digit(c)) {
       Lexeme lexeme{};
-      if (!scan_number(lexeme)) return false;
+      if (!scan_number(lexeme, true)) return false;
     } else if (c == '[' || c == '{') {
       frames_.push_back(char(c));
       ++pos_;

@@ -115,6 +115,18 @@ INSTANTIATE_TEST_SUITE_P(Record, FileFault, testing::Values(
     Case{R"(["a","h",1,true,false,0])", "trailing characters at line 1 column 23"},
     Case{R"(["a","h",1,true,false,])", "trailing comma at line 1 column 23"},
     Case{R"(["a","h",1,true,false)", "EOF while parsing a list at line 1 column 21"},
+    Case{R"(["a","h",1,true,false})", "trailing characters at line 1 column 22"},
+    Case{R"(["a","h",1,true,false 0])", "trailing characters at line 1 column 23"},
+    Case{R"({"size":-)", "EOF while parsing a value at line 1 column 9"},
+    Case{R"({"size":1e99999999999})", "number out of range at line 1 column 20"},
+    Case{R"({"path":-1e99999999999})", "number out of range at line 1 column 21"},
+    Case{R"({"size":"\u0085"})", "invalid type: string \"\\u{85}\", expected u64 at line 1 column 16"},
+    // A skipped value is checked less closely: a number cut off in it is only invalid, and its
+    // size is never looked at.
+    Case{R"({"x":-)", "invalid number at line 1 column 6"},
+    Case{R"({"x":[1.)", "invalid number at line 1 column 8"},
+    Case{R"({"x":1e)", "invalid number at line 1 column 7"},
+    Case{R"({"x":1e99999999999,"path":"a","hash":"h","size":1})", "accepted"},
     Case{R"(["a","h",1 true])", "expected `,` or `]` at line 1 column 12"},
     Case{R"(["a","h",1,null])", "invalid type: null, expected a boolean at line 1 column 15"}));
 
@@ -237,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Record, RealmFault, testing::Values(
     Case{R"({"launcher_version":5})", "invalid type: integer `5`, expected a string at line 1 column 21"},
     Case{R"({"launcher_version":nul})", "expected ident at line 1 column 24"},
     Case{R"(["h",1])", "invalid length 2, expected struct RealmConfig with 5 elements at line 1 column 7"},
-    Case{R"(["h",1,{},null,null,null])", "trailing characters at line 1 column 21"}));
+    Case{R"(["h",1,{},null,null,null])", "trailing characters at line 1 column 21"},
+    Case{R"(["h",1,{},null,null}])", "trailing characters at line 1 column 20"}));
 
 TEST(Record, RejectsNestingBeyondTheLimit) {
   using Deep = std::vector<std::vector<std::string>>;

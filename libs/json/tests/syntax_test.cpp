@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Json, SyntaxFault, testing::Values(
     Case{"1 2", "trailing characters at line 1 column 3"},
     Case{"{}\n\n  x", "trailing characters at line 3 column 3"},
     Case{"01", "invalid number at line 1 column 2"},
-    Case{"-", "invalid number at line 1 column 1"},
+    Case{"-", "EOF while parsing a value at line 1 column 1"},
+    Case{"[-", "EOF while parsing a value at line 1 column 2"},
+    Case{R"({"a":-)", "EOF while parsing a value at line 1 column 6"},
     Case{"-a", "invalid number at line 1 column 2"},
     Case{"1.x", "invalid number at line 1 column 3"},
     Case{"1.", "EOF while parsing a value at line 1 column 2"},
@@ -57,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Json, SyntaxFault, testing::Values(
     Case{"1ex", "invalid number at line 1 column 3"},
     Case{"[1e400]", "number out of range at line 1 column 6"},
     Case{"-1e400", "number out of range at line 1 column 6"},
+    Case{"1e2147483647", "number out of range at line 1 column 12"},
+    Case{"1e2147483648", "number out of range at line 1 column 12"},
+    Case{"1e99999999999999999999", "number out of range at line 1 column 12"},
+    Case{"[-0.5E+000099999999999]", "number out of range at line 1 column 21"},
     Case{"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
     Case{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
     Case{R"("\x")", "invalid escape at line 1 column 3"},
@@ -69,16 +75,16 @@ INSTANTIATE_TEST_SUITE_P(Json, SyntaxFault, testing::Values(
     Case{R"("\uD800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
     Case{"\"a\xFF\"", "invalid unicode code point at line 1 column 4"},
     Case{"{\n  \"a\": 1,\n  x\n}", "key must be a string at line 3 column 3"},
-    Case{std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"},
+    Case{std::string(128, '[') + std::string(128, ']'), "recursion limit exceeded at line 1 column 128"},
     Case{[] {
            std::string text;
-           for (int i = 0; i < 129; ++i) text += R"({"a":)";
+           for (int i = 0; i < 128; ++i) text += R"({"a":)";
            return text;
          }(),
-         "recursion limit exceeded at line 1 column 641"}));
+         "recursion limit exceeded at line 1 column 636"}));
 
 TEST(Syntax, AcceptsNestingUpToTheLimit) {
-  EXPECT_TRUE(json::parse(std::string(128, '[') + std::string(128, ']')));
+  EXPECT_TRUE(json::parse(std::string(127, '[') + std::string(127, ']')));
 }
 
 TEST(Syntax, DecodesEscapes) {
@@ -133,6 +139,8 @@ TEST(Syntax, ReadsNumbersExactly) {
            Number{"0.1", {0.1}},
            Number{"2.2250738585072011e-308", {2.2250738585072011e-308}},
            Number{"1E-400", {0.0}},
+           Number{"1e-99999999999999999999", {0.0}},
+           Number{"-0.0e99999999999999999999", {-0.0}},
            Number{" \t\r\n1.5e+2 \t\r\n", {150.0}},
        }) {
     auto value = json::parse(text);

@@ -35,6 +35,7 @@ TEST(Value, Describe) {
            Case{R"("")", R"(string "")"},
            Case{R"("a\"b\\c\n\t\u0001")", R"(string "a\"b\\c\n\t\u{1}")"},
            Case{R"("\u00f1")", "string \"\u00f1\""},
+           Case{R"("\u007f\u0080\u0085\u009f\u00a0")", "string \"\\u{7f}\\u{80}\\u{85}\\u{9f}\u00a0\""},
            Case{"[1]", "sequence"},
            Case{R"({"a":1})", "map"},
        }) {

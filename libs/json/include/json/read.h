@@ -11,15 +11,15 @@
 //   "duplicate field `{key}`" before its value is read; at the closing brace the first absent
 //   required field in declared order is "missing field `{key}`"), or an array of the fields in
 //   declared order (when it ends early every remaining field must have a default, else
-//   "invalid length {n}, expected struct {Name} with {N} elements"; more elements than fields:
-//   "trailing characters"). Any other value: "invalid type: {found}, expected struct {Name}".
+//   "invalid length {n}, expected struct {Name} with {N} elements"; after the last field anything
+//   but "]", a further element included, is "trailing characters"). Any other value: "invalid type: {found}, expected struct {Name}".
 // - null is taken only by std::optional<std::string>.
 // - Values of the wrong kind: "invalid type: {found}, expected {what}"; integers out of range:
 //   "invalid value: integer `{n}`, expected {what}", with {what} one of "a string",
 //   "a boolean", "u16", "u32", "u64", "a sequence", "a map", "unit", "struct {Name}".
 // - A unit enumeration is its variant name or the object {"name": null}; another name is
 //   "unknown variant `{x}`, expected `a`" (or "`a` or `b`", or "one of `a`, `b`, `c`").
-// - Nesting deeper than 128 arrays and objects: "recursion limit exceeded".
+// - Nesting 128 arrays and objects deep: "recursion limit exceeded" at the 128th opening bracket.
 // The error's position follows json/error.h. Thread-safe: reading is a pure function.
 
 #include <array>

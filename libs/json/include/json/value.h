@@ -53,7 +53,8 @@ struct Member {
 [[nodiscard]] std::string describe(const Value& value);
 
 // `text` in double quotes the way a debugging display shows it: quotes, backslashes and control
-// characters escaped ("\n", "\u{1}"), everything else as it is.
+// characters (U+0000-U+001F, U+007F-U+009F) escaped ("\n", "\u{1}", "\u{85}"), everything else
+// as it is.
 [[nodiscard]] std::string quoted(std::string_view text);
 
 struct ValueError {

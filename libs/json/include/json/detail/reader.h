@@ -82,7 +82,7 @@ class Reader {
   bool hex4(std::uint16_t& out);
   bool skip_string();
   bool expect_ident(std::string_view rest);
-  bool scan_number(Lexeme& lexeme);
+  bool scan_number(Lexeme& lexeme, bool skipping);
   bool number_value(const Lexeme& lexeme, Number& out);
   bool parse_number(Number& out);
 

@@ -68,11 +68,17 @@ TEST(RealmConfigUrl, BuiltInAddressWhenUnset) {
 }
 
 TEST_F(RealmCommandsTest, PingRepliesMillisecondsOrNull) {
-  auto reply = harness.call_json("ping_realm", R"({"realmIp":"127.0.0.1","realmPort":)" +
-                                                   std::to_string(server->port()) + "}");
+  const std::string port = std::to_string(server->port());
+  auto reply = harness.call_json("ping_realm", R"({"realmIp":"127.0.0.1","realmPort":)" + port + "}");
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_TRUE(!reply->json.empty() && std::ranges::all_of(reply->json, [](char c) { return c >= '0' && c <= '9'; }))
       << reply->json;
+  // Texts that are not socket address literals are host names, even when a listening address
+  // hides in them: brackets hold only IPv6, and a NUL byte ends nothing.
+  for (std::string ip : {R"([127.0.0.1])", R"(127.0.0.1\u0000junk)", R"(127.0.0.1\u0000)"}) {
+    EXPECT_EQ(harness.call_json("ping_realm", R"({"realmIp":")" + ip + R"(","realmPort":)" + port + "}"), ok("null"))
+        << ip;
+  }
 
   std::uint16_t closed = server->port();
   server.reset();

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace launcher_core::detail {
+namespace launcher_core {
 namespace {
 
 std::string ipv4_text(const std::uint8_t* b) {
@@ -47,18 +47,23 @@ std::string ipv6_text(const std::array<std::uint8_t, 16>& b) {
   return text;
 }
 
+struct Bracketed {
+  std::string address;
+  std::uint32_t scope_id = 0;
+};
+
 // "[v6]" or "[v6%scope]" as a socket address literal takes no lookup; the scope must be numeric.
-std::optional<std::string> bracketed_ipv6(std::string_view realm) {
-  if (realm.size() < 2 || realm.front() != '[' || realm.back() != ']') return std::nullopt;
-  std::string_view inner = realm.substr(1, realm.size() - 2);
+std::optional<Bracketed> bracketed_ipv6(std::string_view host) {
+  if (host.size() < 2 || host.front() != '[' || host.back() != ']') return std::nullopt;
+  std::string_view inner = host.substr(1, host.size() - 2);
+  std::uint32_t id = 0;
   if (auto percent = inner.find('%'); percent != std::string_view::npos) {
     std::string_view scope = inner.substr(percent + 1);
-    std::uint32_t id = 0;
     auto [end, error] = std::from_chars(scope.data(), scope.data() + scope.size(), id);
     if (scope.empty() || error != std::errc() || end != scope.data() + scope.size()) return std::nullopt;
     inner = inner.substr(0, percent);
   }
-  return std::string(inner);
+  return Bracketed{std::string(inner), id};
 }
 
 }  // namespace
@@ -66,6 +71,24 @@ std::optional<std::string> bracketed_ipv6(std::string_view realm) {
 std::string ip_text(const IpAddress& address) {
   return address.family == IpAddress::Family::V4 ? ipv4_text(address.bytes.data()) : ipv6_text(address.bytes);
 }
+
+std::expected<std::vector<SocketAddress>, base::IoError> resolve_socket_address(std::string_view host,
+                                                                                std::uint16_t port, Lookup lookup) {
+  if (host.find('\0') != std::string_view::npos)
+    return std::unexpected(base::IoError::custom(base::ErrorKind::InvalidInput, "data provided contains a nul byte"));
+  if (auto v4 = detail::parse_ipv4(host)) return std::vector{SocketAddress{*v4, port}};
+  if (auto v6 = bracketed_ipv6(host)) {
+    if (auto found = lookup(v6->address, true); found && !found->empty() && found->front().ip.family == IpAddress::Family::V6)
+      return std::vector{SocketAddress{found->front().ip, port, v6->scope_id}};
+  }
+  auto found = lookup(std::string(host), false);
+  if (found) {
+    for (auto& address : *found) address.port = port;
+  }
+  return found;
+}
+
+namespace detail {
 
 std::optional<IpAddress> parse_ipv4(std::string_view text) {
   IpAddress address;
@@ -88,20 +111,11 @@ std::optional<IpAddress> parse_ipv4(std::string_view text) {
 }
 
 std::expected<std::string, std::string> resolve_realm_ip(std::string_view realm, Lookup lookup) {
-  auto failure = [&](const base::IoError& error) {
-    return std::unexpected("no se pudo resolver " + std::string(realm) + ": " + base::to_string(error));
-  };
-  // The C resolver would silently cut the name at a NUL byte, the literal check included.
-  if (realm.find('\0') != std::string_view::npos)
-    return failure(base::IoError::custom(base::ErrorKind::InvalidInput, "data provided contains a nul byte"));
-  if (auto v4 = parse_ipv4(realm)) return ip_text(*v4);
-  if (auto v6 = bracketed_ipv6(realm)) {
-    if (auto found = lookup(*v6, true); found && !found->empty()) return ip_text(found->front());
-  }
-  auto found = lookup(std::string(realm), false);
-  if (!found) return failure(found.error());
+  auto found = resolve_socket_address(realm, 6112, lookup);
+  if (!found) return std::unexpected("no se pudo resolver " + std::string(realm) + ": " + base::to_string(found.error()));
   if (found->empty()) return std::unexpected(std::string(realm) + " no resolvió a una IP");
-  return ip_text(found->front());
+  return ip_text(found->front().ip);
 }
 
-}  // namespace launcher_core::detail
+}  // namespace detail
+}  // namespace launcher_core

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "resolve.h"
+#include "launcher_core/socket_address.h"
 
-namespace launcher_core::detail {
+namespace launcher_core {
 
-std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::string& host, bool numeric_v6) {
+std::expected<std::vector<SocketAddress>, base::IoError> lookup_host(const std::string& host, bool numeric_v6) {
   addrinfo hints{};
   hints.ai_family = numeric_v6 ? AF_INET6 : AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -21,16 +21,17 @@ std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::stri
   if (rc != 0) return std::unexpected(base::IoError::custom(base::ErrorKind::Other, ::gai_strerror(rc)));
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, ::freeaddrinfo);
 
-  std::vector<IpAddress> addresses;
+  std::vector<SocketAddress> addresses;
   for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-    IpAddress address;
+    SocketAddress address;
     if (entry->ai_family == AF_INET) {
       const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
-      std::memcpy(address.bytes.data(), &in->sin_addr, 4);
+      std::memcpy(address.ip.bytes.data(), &in->sin_addr, 4);
     } else if (entry->ai_family == AF_INET6) {
       const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-      address.family = IpAddress::Family::V6;
-      std::memcpy(address.bytes.data(), &in6->sin6_addr, 16);
+      address.ip.family = IpAddress::Family::V6;
+      std::memcpy(address.ip.bytes.data(), &in6->sin6_addr, 16);
+      address.scope_id = in6->sin6_scope_id;
     } else {
       continue;
     }
@@ -39,4 +40,4 @@ std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::stri
   return addresses;
 }
 
-}  // namespace launcher_core::detail
+}  // namespace launcher_core

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "base/utf8.h"
-#include "resolve.h"
+#include "launcher_core/socket_address.h"
 
-namespace launcher_core::detail {
+namespace launcher_core {
 namespace {
 
 // Winsock must be started before any resolver call; the count is per call, so nothing leaks.
@@ -29,7 +29,7 @@ class WinsockSession {
 
 }  // namespace
 
-std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::string& host, bool numeric_v6) {
+std::expected<std::vector<SocketAddress>, base::IoError> lookup_host(const std::string& host, bool numeric_v6) {
   WinsockSession session;
   ADDRINFOW hints{};
   hints.ai_family = numeric_v6 ? AF_INET6 : AF_UNSPEC;
@@ -41,16 +41,17 @@ std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::stri
   if (rc != 0) return std::unexpected(base::IoError::from_os(rc));
   std::unique_ptr<ADDRINFOW, decltype(&::FreeAddrInfoW)> owner(list, ::FreeAddrInfoW);
 
-  std::vector<IpAddress> addresses;
+  std::vector<SocketAddress> addresses;
   for (const ADDRINFOW* entry = list; entry != nullptr; entry = entry->ai_next) {
-    IpAddress address;
+    SocketAddress address;
     if (entry->ai_family == AF_INET) {
       const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
-      std::memcpy(address.bytes.data(), &in->sin_addr, 4);
+      std::memcpy(address.ip.bytes.data(), &in->sin_addr, 4);
     } else if (entry->ai_family == AF_INET6) {
       const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-      address.family = IpAddress::Family::V6;
-      std::memcpy(address.bytes.data(), &in6->sin6_addr, 16);
+      address.ip.family = IpAddress::Family::V6;
+      std::memcpy(address.ip.bytes.data(), &in6->sin6_addr, 16);
+      address.scope_id = in6->sin6_scope_id;
     } else {
       continue;
     }
@@ -59,4 +60,4 @@ std::expected<std::vector<IpAddress>, base::IoError> lookup_host(const std::stri
   return addresses;
 }
 
-}  // namespace launcher_core::detail
+}  // namespace launcher_core

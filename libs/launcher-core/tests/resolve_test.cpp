@@ -49,20 +49,20 @@ TEST(ParseIpv4, AcceptsStrictDottedDecimalOnly) {
     EXPECT_FALSE(parse_ipv4(text)) << text;
 }
 
-std::expected<std::vector<IpAddress>, base::IoError> unexpected_lookup(const std::string& host, bool) {
+std::expected<std::vector<SocketAddress>, base::IoError> unexpected_lookup(const std::string& host, bool) {
   ADD_FAILURE() << "looked up " << host;
-  return std::vector<IpAddress>{};
+  return std::vector<SocketAddress>{};
 }
 
-std::expected<std::vector<IpAddress>, base::IoError> empty_lookup(const std::string&, bool) {
-  return std::vector<IpAddress>{};
+std::expected<std::vector<SocketAddress>, base::IoError> empty_lookup(const std::string&, bool) {
+  return std::vector<SocketAddress>{};
 }
 
-std::expected<std::vector<IpAddress>, base::IoError> v6_first_lookup(const std::string&, bool) {
-  return std::vector<IpAddress>{v6({0x2001, 0xdb8, 0, 0, 0, 0, 0, 0x10}), v4(192, 0, 2, 1)};
+std::expected<std::vector<SocketAddress>, base::IoError> v6_first_lookup(const std::string&, bool) {
+  return std::vector<SocketAddress>{{v6({0x2001, 0xdb8, 0, 0, 0, 0, 0, 0x10})}, {v4(192, 0, 2, 1)}};
 }
 
-std::expected<std::vector<IpAddress>, base::IoError> failing_lookup(const std::string&, bool) {
+std::expected<std::vector<SocketAddress>, base::IoError> failing_lookup(const std::string&, bool) {
   return std::unexpected(base::IoError::from_os(5));
 }
 
@@ -84,11 +84,11 @@ TEST(ResolveRealmIp, ReportsBothFailuresInSpanish) {
 }
 
 // Answers only the literal check, so a realm that is not a socket address literal fails.
-std::expected<std::vector<IpAddress>, base::IoError> literal_only_lookup(const std::string& host,
+std::expected<std::vector<SocketAddress>, base::IoError> literal_only_lookup(const std::string& host,
                                                                          bool numeric) {
   if (!numeric) return std::unexpected(base::IoError::from_os(5));
   EXPECT_EQ(host, "fe80::1");
-  return std::vector<IpAddress>{v6({0xfe80, 0, 0, 0, 0, 0, 0, 1})};
+  return std::vector<SocketAddress>{{v6({0xfe80, 0, 0, 0, 0, 0, 0, 1})}};
 }
 
 TEST(ResolveRealmIp, ABracketedLiteralTakesOnlyAScopeThatFitsInUnsigned32Bits) {
@@ -103,6 +103,34 @@ TEST(ResolveRealmIp, ABracketedLiteralTakesOnlyAScopeThatFitsInUnsigned32Bits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(resolve_realm_ip(c.realm, literal_only_lookup).value_or(""), c.ip) << c.realm;
+}
+
+// The rules of "{host}:{port}" texts that the realm ping shares with the launch.
+TEST(ResolveSocketAddress, KeepsPortAndScopeAndTakesOnlyIpv6InBrackets) {
+  auto v4_literal = resolve_socket_address("203.0.113.5", 80, unexpected_lookup);
+  ASSERT_TRUE(v4_literal);
+  ASSERT_EQ(v4_literal->size(), 1u);
+  EXPECT_EQ(ip_text(v4_literal->front().ip), "203.0.113.5");
+  EXPECT_EQ(v4_literal->front().port, 80);
+
+  auto scoped = resolve_socket_address("[fe80::1%7]", 443, literal_only_lookup);
+  ASSERT_TRUE(scoped);
+  EXPECT_EQ(ip_text(scoped->front().ip), "fe80::1");
+  EXPECT_EQ(scoped->front().port, 443);
+  EXPECT_EQ(scoped->front().scope_id, 7u);
+
+  auto named = resolve_socket_address("realm.example", 6112, v6_first_lookup);
+  ASSERT_TRUE(named);
+  ASSERT_EQ(named->size(), 2u);
+  EXPECT_EQ(named->back().port, 6112);
+
+  // Brackets hold only an IPv6 literal: anything else in them is a host name, which the system
+  // cannot resolve.
+  for (std::string_view host : {"[127.0.0.1]", "[localhost]", "[::1", "[]"}) {
+    auto found = resolve_socket_address(host, 6112);
+    EXPECT_TRUE(!found || found->empty()) << host;
+  }
+  EXPECT_FALSE(resolve_socket_address(std::string_view("127.0.0.1\0junk", 14), 6112, unexpected_lookup));
 }
 
 TEST(ResolveRealmIp, AsksTheSystemResolver) {

@@ -1,5 +1,5 @@
 #include <fcntl.h>
-#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,36 +29,32 @@ class Socket {
   int fd_;
 };
 
-struct AddrInfoFree {
-  void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
-};
+// The address as the system's socket address.
+socklen_t to_sockaddr(const launcher_core::SocketAddress& address, sockaddr_storage& storage) {
+  if (address.ip.family == launcher_core::IpAddress::Family::V4) {
+    auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(address.port);
+    std::memcpy(&in->sin_addr, address.ip.bytes.data(), 4);
+    return sizeof(sockaddr_in);
+  }
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  in6->sin6_family = AF_INET6;
+  in6->sin6_port = htons(address.port);
+  in6->sin6_scope_id = address.scope_id;
+  std::memcpy(&in6->sin6_addr, address.ip.bytes.data(), 16);
+  return sizeof(sockaddr_in6);
+}
 
 }  // namespace
 
-std::optional<SocketAddress> resolve_first(const std::string& host, std::uint16_t port,
-                                           bool numeric) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = numeric ? AI_NUMERICHOST : 0;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return std::nullopt;
-  std::unique_ptr<addrinfo, AddrInfoFree> owner(found);
-  if (found == nullptr || found->ai_addrlen > sizeof(SocketAddress::bytes)) return std::nullopt;
-  SocketAddress address;
-  address.length = found->ai_addrlen;
-  std::memcpy(address.bytes.data(), found->ai_addr, found->ai_addrlen);
-  // The port sits at the same place in sockaddr_in and sockaddr_in6.
-  auto* in = reinterpret_cast<sockaddr_in*>(address.bytes.data());
-  in->sin_port = htons(port);
-  return address;
-}
-
-bool connect_then_close(const SocketAddress& address, std::chrono::milliseconds limit) {
-  const auto* target = reinterpret_cast<const sockaddr*>(address.bytes.data());
+bool connect_then_close(const launcher_core::SocketAddress& address, std::chrono::milliseconds limit) {
+  sockaddr_storage storage{};
+  socklen_t length = to_sockaddr(address, storage);
+  const auto* target = reinterpret_cast<const sockaddr*>(&storage);
   Socket socket(::socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return false;
-  if (::connect(socket.get(), target, static_cast<socklen_t>(address.length)) != 0) {
+  if (::connect(socket.get(), target, length) != 0) {
     if (errno != EINPROGRESS) return false;
     pollfd wait{socket.get(), POLLOUT, 0};
     int ready;

@@ -39,11 +39,14 @@ inline Error transport_failure(ErrorKind kind, std::string detail, std::optional
   return error;
 }
 
-// "HTTP/1.1 200 OK" → 200 (the reason may be empty); anything else is not a status line.
-[[nodiscard]] std::optional<int> parse_status_line(std::string_view line);
+// "HTTP/1.1 200 OK" → 200 (the reason may be empty); anything else is not a status line, and the
+// error says why.
+[[nodiscard]] std::expected<int, std::string> parse_status_line(std::string_view line);
 
 // Texts shared by both transports.
 inline constexpr std::string_view stalled_text = "timed out reading response";
 inline constexpr std::string_view closed_early_text = "connection closed before the end of the body";
+inline constexpr std::string_view head_cut_text = "connection closed before the response head was complete";
+inline constexpr std::string_view no_status_code_text = "no three-digit status code after the HTTP version";
 
 }  // namespace http::detail

@@ -249,7 +249,7 @@ Error CurlBody::head_error() const {
   if (stalled_) return transport_failure(ErrorKind::NetworkError, std::string(stalled_text));
   const std::string host_port = std::string(url_.host_name()) + ":" + std::to_string(url_.effective_port());
   switch (result_) {
-    case CURLE_OK: return error(ErrorKind::NetworkError, "connection closed before the response head was complete");
+    case CURLE_OK: return error(ErrorKind::NetworkError, std::string(head_cut_text));
     case CURLE_COULDNT_RESOLVE_HOST: return error(ErrorKind::DnsFailed, "resolve dns name '" + host_port + "'");
     case CURLE_COULDNT_CONNECT: return error(ErrorKind::ConnectionFailed, "Connect error");
     case CURLE_OPERATION_TIMEDOUT:
@@ -264,6 +264,13 @@ Error CurlBody::head_error() const {
       return error(ErrorKind::ConnectionFailed, "tls connection init failed");
     case CURLE_URL_MALFORMAT: return error(ErrorKind::BadUrl, "failed to parse URL");
     case CURLE_UNSUPPORTED_PROTOCOL:
+      // curl refuses a status line like "HTTP/1.1 abc" before showing it to on_header, and
+      // calls that an unsupported HTTP version.
+      if (std::string_view text(error_buffer_); !status_seen_ && (text == "Unsupported HTTP version in response" ||
+                                                                 text.starts_with("Unsupported response code"))) {
+        return transport_failure(ErrorKind::BadStatus, "invalid status line", std::string(no_status_code_text));
+      }
+      [[fallthrough]];
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_WRITE_ERROR:  // our header callback refused a malformed status line
       if (status_seen_) return error(ErrorKind::BadHeader, "invalid response header");

@@ -1,16 +1,19 @@
-// The WinHTTP transport: synchronous WinHTTP calls, its own redirect following off, the server
-// checked by WinHTTP against the system's certificate store.
+// The WinHTTP transport: synchronous WinHTTP calls, its own redirect following, keep-alive and
+// connection pooling off, and the server's certificate checked by our code against the built-in
+// roots (server_trust_win.cpp) instead of WinHTTP's check against the system's store.
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "base/utf8.h"
+#include "server_trust_win.h"
 #include "transport.h"
 
 namespace http::detail {
@@ -60,6 +63,20 @@ struct Handle {
 
 enum class Stage { Setup, Send, Receive };
 
+// Bytes the connection received, from WinHTTP's notifications. WinHTTP fails an answer that is
+// empty and one that is not HTTP alike (ERROR_WINHTTP_INVALID_SERVER_RESPONSE); only the count
+// tells a server that closed without a word from one that spoke garbage.
+struct Received {
+  std::atomic<unsigned long long> bytes = 0;
+};
+
+void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED || !context || !info || length < sizeof(DWORD)) return;
+  // A failed receive reports -1.
+  int got = *static_cast<const int*>(info);
+  if (got > 0) reinterpret_cast<Received*>(context)->bytes += static_cast<unsigned>(got);
+}
+
 Error head_error(DWORD code, Stage stage, const Url& url) {
   auto fail = [code](ErrorKind kind, std::string detail) {
     return transport_failure(kind, std::move(detail), cause_text(code));
@@ -92,8 +109,10 @@ Error head_error(DWORD code, Stage stage, const Url& url) {
 
 class WinHttpBody final : public Body {
  public:
-  WinHttpBody(Handle session, Handle connection, Handle request, std::optional<unsigned long long> length)
-      : session_(std::move(session)),
+  WinHttpBody(std::unique_ptr<Received> received, Handle session, Handle connection, Handle request,
+              std::optional<unsigned long long> length)
+      : received_(std::move(received)),
+        session_(std::move(session)),
         connection_(std::move(connection)),
         request_(std::move(request)),
         length_(length) {}
@@ -107,12 +126,12 @@ class WinHttpBody final : public Body {
       if (is_timeout(code)) {
         return std::unexpected(base::IoError::custom(base::ErrorKind::TimedOut, std::string(stalled_text)));
       }
-      if (code == ERROR_WINHTTP_CONNECTION_ERROR && length_ && received_ < *length_) return closed_early();
+      if (code == ERROR_WINHTTP_CONNECTION_ERROR && length_ && delivered_ < *length_) return closed_early();
       return std::unexpected(base::IoError{static_cast<int>(code), base::ErrorKind::Other, winhttp_message(code)});
     }
     // WinHTTP may report a body cut short by the server as its end: the declared length tells.
-    if (got == 0 && length_ && received_ < *length_) return closed_early();
-    received_ += got;
+    if (got == 0 && length_ && delivered_ < *length_) return closed_early();
+    delivered_ += got;
     return got;
   }
 
@@ -121,12 +140,14 @@ class WinHttpBody final : public Body {
     return std::unexpected(base::IoError::custom(base::ErrorKind::UnexpectedEof, std::string(closed_early_text)));
   }
 
-  // Closed in reverse order of opening: request, connection, session.
+  // Closed in reverse order of opening: request, connection, session, and then the count that
+  // the request's notifications write to.
+  std::unique_ptr<Received> received_;
   Handle session_;
   Handle connection_;
   Handle request_;
   std::optional<unsigned long long> length_;
-  unsigned long long received_ = 0;
+  unsigned long long delivered_ = 0;
 };
 
 std::optional<std::wstring> query_text(HINTERNET request, DWORD info) {
@@ -152,6 +173,14 @@ std::optional<unsigned long long> content_length(HINTERNET request) {
   return value;
 }
 
+// The request's headers, as the other platform's transport sends them: Host (with the port when
+// it is not the scheme's default), User-Agent, Accept.
+std::string request_headers(const Url& url, const Options& options) {
+  std::string host = url.host;
+  if (url.port) host += ":" + std::to_string(*url.port);
+  return "Host: " + host + "\r\nUser-Agent: " + options.user_agent + "\r\nAccept: */*";
+}
+
 // WinHTTP takes some heads that are not HTTP; the raw head is checked line by line instead.
 std::optional<Error> check_head(HINTERNET request) {
   auto raw = query_text(request, WINHTTP_QUERY_RAW_HEADERS_CRLF);
@@ -164,7 +193,9 @@ std::optional<Error> check_head(HINTERNET request) {
     auto line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
     if (first) {
-      if (!parse_status_line(line)) return transport_failure(ErrorKind::BadStatus, "invalid status line");
+      if (auto status = parse_status_line(line); !status) {
+        return transport_failure(ErrorKind::BadStatus, "invalid status line", status.error());
+      }
       first = false;
     } else if (!line.empty() && line.find(':') == std::string_view::npos) {
       return transport_failure(ErrorKind::BadHeader, "invalid response header");
@@ -177,9 +208,11 @@ std::optional<Error> check_head(HINTERNET request) {
 
 std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   auto last_error = [&url](Stage stage) { return std::unexpected(head_error(GetLastError(), stage, url)); };
+  auto received = std::make_unique<Received>();
 
-  Handle session(WinHttpOpen(wide(options.user_agent).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0));
+  // No agent here: the user agent goes with the other headers, so the head is the one the other
+  // platform sends, in the same order.
+  Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return last_error(Stage::Setup);
   const int connect_ms = static_cast<int>(options.connect_timeout.count());
   const int stall_ms = static_cast<int>(options.stall_timeout.count());
@@ -193,18 +226,41 @@ std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   Handle request(WinHttpOpenRequest(connection.value, L"GET", wide(url.target()).c_str(), nullptr, WINHTTP_NO_REFERER,
                                     WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) return last_error(Stage::Setup);
+  auto context = reinterpret_cast<DWORD_PTR>(received.get());
+  WinHttpSetOption(request.value, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+  WinHttpSetStatusCallback(request.value, on_status, WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE, 0);
   // The wait for the response head has a time-out of its own besides the receive time-out.
   DWORD head_ms = static_cast<DWORD>(stall_ms);
   WinHttpSetOption(request.value, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_ms, sizeof head_ms);
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(request.value, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-  DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
+  // Without keep-alive every connection ends with its answer, so none is pooled for the next call.
+  DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
   WinHttpSetOption(request.value, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+  const bool secure = url.scheme == "https";
+  if (secure) {
+    // WinHTTP's own check would use the system's store; ours follows the handshake.
+    DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                   SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+    WinHttpSetOption(request.value, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
+  }
 
-  if (!WinHttpSendRequest(request.value, L"Accept: */*", static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+  const std::wstring headers = wide(request_headers(url, options));
+  if (!WinHttpSendRequest(request.value, headers.c_str(), static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
     return last_error(Stage::Send);
   }
-  if (!WinHttpReceiveResponse(request.value, nullptr)) return last_error(Stage::Receive);
+  if (secure) {
+    if (auto untrusted = check_server_certificate(request.value, url.host_name(), options.extra_ca_pem)) {
+      return std::unexpected(transport_failure(ErrorKind::ConnectionFailed, "tls connection init failed", *untrusted));
+    }
+  }
+  if (!WinHttpReceiveResponse(request.value, nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE && received->bytes == 0) {
+      return std::unexpected(transport_failure(ErrorKind::NetworkError, std::string(head_cut_text)));
+    }
+    return std::unexpected(head_error(code, Stage::Receive, url));
+  }
   if (auto bad = check_head(request.value)) return std::unexpected(std::move(*bad));
 
   DWORD status = 0;
@@ -217,7 +273,8 @@ std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   answer.status = static_cast<int>(status);
   if (auto location = query_text(request.value, WINHTTP_QUERY_LOCATION)) answer.location = narrow(*location);
   auto length = content_length(request.value);
-  answer.body = std::make_unique<WinHttpBody>(std::move(session), std::move(connection), std::move(request), length);
+  answer.body = std::make_unique<WinHttpBody>(std::move(received), std::move(session), std::move(connection),
+                                              std::move(request), length);
   return answer;
 }
 

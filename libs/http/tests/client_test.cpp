@@ -1,9 +1,11 @@
 // The client against servers on loopback, over plain HTTP: the cases every platform's transport
 // must handle alike.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "http/http.h"
 #include "http_testing/raw_server.h"
@@ -210,6 +212,55 @@ TEST(ClientMalformed, HeadErrors) {
     EXPECT_EQ(response.error().kind, c.kind) << c.name << ": " << http::to_string(response.error());
     EXPECT_TRUE(http::to_string(response.error()).starts_with(server->url("/x") + ": ")) << c.name;
   }
+}
+
+TEST(ClientMalformed, StatusCodeThatIsNoNumberIsABadStatus) {
+  auto server = http_testing::RawServer::start([](std::string_view) {
+    return http_testing::RawReply{"HTTP/1.1 abc OK\r\nContent-Length: 0\r\n\r\n"};
+  });
+  ASSERT_TRUE(server);
+  auto response = http::get(server->url("/x"));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, http::ErrorKind::BadStatus);
+  EXPECT_THAT(response.error().cause.value_or(""), testing::HasSubstr("status code"));
+}
+
+// Whatever the platform, a connection that ends before any byte of an answer, by a close or a
+// reset, is a failure of the network.
+TEST(ClientMalformed, ConnectionEndedBeforeTheAnswer) {
+  for (bool reset : {false, true}) {
+    auto server = http_testing::RawServer::start([reset](std::string_view) {
+      return http_testing::RawReply{.reset = reset};
+    });
+    ASSERT_TRUE(server);
+    auto response = http::get(server->url("/x"));
+    ASSERT_FALSE(response) << reset;
+    EXPECT_EQ(response.error().kind, http::ErrorKind::NetworkError) << http::to_string(response.error());
+    EXPECT_TRUE(http::to_string(response.error()).starts_with(server->url("/x") + ": Network Error")) << reset;
+  }
+}
+
+// Each call has its own connection, closed with its answer, and the request head is the same on
+// every platform.
+TEST(ClientConnection, NoConnectionIsSharedAndTheHeadIsOurs) {
+  std::vector<std::string> heads;
+  auto server = http_testing::RawServer::start([&heads](std::string_view head) {
+    heads.emplace_back(head);
+    // Kept open: a client that wanted to reuse the connection would wait here in vain.
+    return http_testing::RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true};
+  });
+  ASSERT_TRUE(server);
+  const http::Options options{.stall_timeout = std::chrono::seconds(2)};
+  for (int i = 0; i < 5; ++i) {
+    auto response = http::get(server->url("/x"), options);
+    ASSERT_TRUE(response) << i << ": " << http::to_string(response.error());
+    EXPECT_EQ(http::read_to_string(*response).value(), "ok");
+  }
+  server->stop();
+  EXPECT_EQ(server->connections(), 5);
+  ASSERT_EQ(heads.size(), 5u);
+  EXPECT_EQ(heads.back(), "GET /x HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
+                              "\r\nUser-Agent: vexmoor-launcher/0.2.25\r\nAccept: */*");
 }
 
 TEST(ClientMalformed, ConnectionClosedMidBody) {

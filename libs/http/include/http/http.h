@@ -34,7 +34,6 @@ struct Options {
   std::chrono::milliseconds stall_timeout = std::chrono::seconds(60);
   std::string user_agent = default_user_agent();
   // PEM text of one more certificate authority trusted besides the built-in public roots (tests).
-  // Not used on Windows, where WinHTTP checks servers against the system store.
   std::string extra_ca_pem = {};
 };
 

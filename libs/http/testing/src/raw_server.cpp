@@ -35,7 +35,9 @@ struct RawServer::Impl {
       head.append(buffer, static_cast<std::size_t>(n));
     }
     auto reply = handler(head.substr(0, head.find("\r\n\r\n")));
-    if (!detail::send_all(connection, reply.bytes) || !reply.hold_open) return;
+    bool sent = detail::send_all(connection, reply.bytes);
+    if (reply.reset) detail::reset_on_close(connection);
+    if (!sent || !reply.hold_open) return;
     while (!stopping) {
       if (detail::wait_readable(connection, 50) && detail::receive(connection, buffer) <= 0) return;
     }

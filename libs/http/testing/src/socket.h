@@ -41,5 +41,7 @@ class Socket {
 [[nodiscard]] long receive(const Socket& socket, std::span<char> buffer);
 // False when the peer is gone.
 bool send_all(const Socket& socket, std::string_view data);
+// Makes the socket's close send a reset (RST) at once.
+void reset_on_close(const Socket& socket);
 
 }  // namespace http_testing::detail

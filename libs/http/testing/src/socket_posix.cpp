@@ -80,4 +80,9 @@ bool send_all(const Socket& socket, std::string_view data) {
   return true;
 }
 
+void reset_on_close(const Socket& socket) {
+  linger option{1, 0};
+  ::setsockopt(static_cast<int>(socket.get()), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&option), sizeof option);
+}
+
 }  // namespace http_testing::detail

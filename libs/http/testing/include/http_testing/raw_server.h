@@ -25,6 +25,7 @@ namespace http_testing {
 struct RawReply {
   std::string bytes = {};
   bool hold_open = false;  // after sending, keep the connection open and silent
+  bool reset = false;      // after sending, end the connection with a reset instead of a close
 };
 
 // Called with the request head (request line and headers, up to the blank line).

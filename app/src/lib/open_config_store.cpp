@@ -5,6 +5,7 @@
 #include "base/env.h"
 #include "base/file.h"
 #include "base/fs.h"
+#include "base/path_text.h"
 #include "launcher_core/atomic_write.h"
 #include "launcher_core/config.h"
 #include "launcher_core/error.h"
@@ -15,11 +16,6 @@ namespace app {
 namespace {
 
 using launcher_core::ConfigError;
-
-// From UTF-8, also on Windows, where a narrow path would take the ANSI code page.
-std::filesystem::path path_from_text(const std::string& text) {
-  return std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size());
-}
 
 // A path exists when its metadata can be read.
 bool path_exists(const std::filesystem::path& path) {
@@ -66,7 +62,7 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
     if (store.legacy_dir) {
       legacy = *store.legacy_dir / "config.json";
     } else if (appdata) {
-      legacy = path_from_text(*appdata) / "vexmoor-launcher" / "config.json";
+      legacy = base::path_from_text(*appdata) / "vexmoor-launcher" / "config.json";
     }
     if (legacy && path_exists(*legacy)) {
       if (auto copied = copy_whole_file(*legacy, file, write); !copied) return std::unexpected(failure(io_error(file, copied.error())));

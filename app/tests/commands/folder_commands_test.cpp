@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/write.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "support/harness.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -21,7 +21,7 @@ class FolderCommandsTest : public ::testing::Test {
   testing::TempDir temp;
   testing::Harness harness;
   std::string location_payload(const fs::path& path) {
-    return R"({"location":)" + json::write(path_text(path)) + "}";
+    return R"({"location":)" + json::write(base::path_text(path)) + "}";
   }
 };
 
@@ -52,13 +52,13 @@ TEST_F(FolderCommandsTest, OpenFolderRepliesTheBareErrorWhenTheFolderCannotBeMad
 }
 
 TEST_F(FolderCommandsTest, DefaultPathAndDetectReplyTexts) {
-  testing::ScopedEnv profile("USERPROFILE", path_text(temp.path()));
+  testing::ScopedEnv profile("USERPROFILE", base::path_text(temp.path()));
   testing::ScopedEnv drive("SystemDrive", std::nullopt);
-  EXPECT_EQ(harness.call_json("default_install_path"), ok(json::write(path_text(temp.path() / "Diablo II Vexmoor"))));
+  EXPECT_EQ(harness.call_json("default_install_path"), ok(json::write(base::path_text(temp.path() / "Diablo II Vexmoor"))));
   EXPECT_EQ(harness.call_json("detect_installs"), ok("[]"));
   testing::write_text(temp.path() / "Desktop" / "D2" / "Game.exe", "");
   testing::write_text(temp.path() / "Desktop" / "D2" / "D2Client.dll", "");
-  EXPECT_EQ(harness.call_json("detect_installs"), ok("[" + json::write(path_text(temp.path() / "Desktop" / "D2")) + "]"));
+  EXPECT_EQ(harness.call_json("detect_installs"), ok("[" + json::write(base::path_text(temp.path() / "Desktop" / "D2")) + "]"));
 }
 
 }  // namespace

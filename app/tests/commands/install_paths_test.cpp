@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "path_text.h"
+#include "base/path_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -30,26 +30,26 @@ class InstallPathsTest : public ::testing::Test {
  protected:
   TempDir temp;
   fs::path profile = temp.path() / "profile";
-  std::string profile_text = path_text(profile);
+  std::string profile_text = base::path_text(profile);
   ScopedEnv profile_env{"USERPROFILE", profile_text};
   ScopedEnv drive_env{"SystemDrive", std::nullopt};
   void SetUp() override { fs::create_directories(profile); }
 };
 
 TEST_F(InstallPathsTest, DefaultPathFallsBackFromDesktopToProfileToBareName) {
-  EXPECT_EQ(path_text(default_install_path()), profile_text + sep() + "Diablo II Vexmoor");
+  EXPECT_EQ(base::path_text(default_install_path()), profile_text + sep() + "Diablo II Vexmoor");
 
   fs::create_directories(profile / "OneDrive" / "Desktop");
   // The third desktop name keeps its forward slash as written.
-  EXPECT_EQ(path_text(default_install_path()),
+  EXPECT_EQ(base::path_text(default_install_path()),
             profile_text + sep() + "OneDrive/Desktop" + sep() + "Diablo II Vexmoor");
 
   fs::create_directories(profile / "Escritorio");
-  EXPECT_EQ(path_text(default_install_path()),
+  EXPECT_EQ(base::path_text(default_install_path()),
             profile_text + sep() + "Escritorio" + sep() + "Diablo II Vexmoor");
 
   ScopedEnv no_profile("USERPROFILE", std::nullopt);
-  EXPECT_EQ(path_text(default_install_path()), "Diablo II Vexmoor");
+  EXPECT_EQ(base::path_text(default_install_path()), "Diablo II Vexmoor");
 }
 
 TEST_F(InstallPathsTest, DesktopDirsKeepsExistingOnesInOrder) {
@@ -79,8 +79,8 @@ TEST_F(InstallPathsTest, DesktopSubFoldersQualifyOnlyWithBothFiles) {
   fs::create_directory_symlink(temp.path() / "elsewhere", desktop / "linked", no_links);
 
   std::vector<std::string> found = detect_installs();
-  std::vector<std::string> expected = {path_text(desktop / "good")};
-  if (!no_links) expected.push_back(path_text(desktop / "linked"));
+  std::vector<std::string> expected = {base::path_text(desktop / "good")};
+  if (!no_links) expected.push_back(base::path_text(desktop / "linked"));
   EXPECT_THAT(found, ::testing::UnorderedElementsAreArray(expected));
 }
 
@@ -96,8 +96,8 @@ TEST_F(InstallPathsTest, SamePathIsReportedOnceAndDifferentPathsTwice) {
   ScopedEnv drive_env_here("SystemDrive", drive);
 
   std::vector<std::string> expected = {drive + "Diablo II",
-                                       path_text(profile / "Desktop" / "D2")};
-  if (!no_links) expected.push_back(path_text(profile / "OneDrive/Desktop" / "D2"));
+                                       base::path_text(profile / "Desktop" / "D2")};
+  if (!no_links) expected.push_back(base::path_text(profile / "OneDrive/Desktop" / "D2"));
   EXPECT_EQ(detect_installs(), expected);
 }
 
@@ -113,16 +113,16 @@ TEST_F(InstallPathsTest, FixedFoldersComeFirstAndNeedSystemDrive) {
 
   std::vector<std::string> found;
   {
-    ScopedEnv with_drive("SystemDrive", path_text(drive));
+    ScopedEnv with_drive("SystemDrive", base::path_text(drive));
     found = detect_installs();
   }
   std::vector<std::string> without_drive = detect_installs();
   if (created_juegos) fs::remove_all(root / "Juegos");
 
-  EXPECT_THAT(found, ElementsAre(path_text(fixed), path_text(profile / "Documents" / "Diablo II"),
-                                 path_text(profile / "Desktop" / "D2")));
-  EXPECT_THAT(without_drive, ElementsAre(path_text(profile / "Documents" / "Diablo II"),
-                                         path_text(profile / "Desktop" / "D2")));
+  EXPECT_THAT(found, ElementsAre(base::path_text(fixed), base::path_text(profile / "Documents" / "Diablo II"),
+                                 base::path_text(profile / "Desktop" / "D2")));
+  EXPECT_THAT(without_drive, ElementsAre(base::path_text(profile / "Documents" / "Diablo II"),
+                                         base::path_text(profile / "Desktop" / "D2")));
 }
 
 TEST(SameComponents, SeparatorsRepeatsAndTrailingOnesDoNotCountButCaseDoes) {

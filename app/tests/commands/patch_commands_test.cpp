@@ -7,7 +7,7 @@
 
 #include "http_testing/server.h"
 #include "json/write.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -57,7 +57,7 @@ class PatchCommandsTest : public ::testing::Test {
   std::string payload(const std::vector<std::string>& paths, std::string channel = "\"__CHANNEL__:7\"") {
     std::vector<std::string> urls;
     for (const std::string& path : paths) urls.push_back(server->url(path));
-    return R"({"channelUrls":)" + json::write(urls) + R"(,"installRoot":)" + json::write(path_text(root)) +
+    return R"({"channelUrls":)" + json::write(urls) + R"(,"installRoot":)" + json::write(base::path_text(root)) +
            R"(,"onEvent":)" + channel + "}";
   }
 
@@ -93,7 +93,7 @@ TEST_F(PatchCommandsTest, NeedsPatchRepliesAComparisonFailureAsAnIoError) {
   EXPECT_EQ(harness.call_json("needs_patch", payload({"/outside.json", "/never.json"})),
             error("io error: manifest path leads outside the install folder: ../x.txt"));
   EXPECT_THAT(testing::failure_text(harness.call_json("needs_patch", payload({"/folder.json", "/never.json"}))),
-              ::testing::StartsWith("io error: hashing " + path_text(root / "a.txt") + ": "));
+              ::testing::StartsWith("io error: hashing " + base::path_text(root / "a.txt") + ": "));
   EXPECT_EQ(server->requests("/never.json"), 0);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/write.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -80,7 +80,7 @@ TEST(ProcessCommandsWin, ElevatedKillStartsTaskkill) {
 
 TEST(ProcessCommandsWin, ApplyDepRecordsTheLayerForAnyPath) {
   testing::TempDir temp;
-  std::string exe = path_text(temp.path() / "missing" / "Game.exe");
+  std::string exe = base::path_text(temp.path() / "missing" / "Game.exe");
   testing::Harness harness;
   EXPECT_EQ(harness.call_json("apply_dep", R"({"exePath":)" + json::write(exe) + "}"), ok("null"));
 
@@ -98,7 +98,7 @@ TEST(ProcessCommandsWin, OpenFolderCreatesAndOpensANewPath) {
   testing::TempDir temp;
   fs::path folder = temp.path() / "a" / "b";
   testing::Harness harness;
-  EXPECT_EQ(harness.call_json("open_folder", R"({"location":)" + json::write(path_text(folder)) + "}"), ok("null"));
+  EXPECT_EQ(harness.call_json("open_folder", R"({"location":)" + json::write(base::path_text(folder)) + "}"), ok("null"));
   EXPECT_TRUE(fs::is_directory(folder));
 }
 

@@ -26,7 +26,7 @@ Game game(std::string id, std::string location) {
 
 class StateCommandsTest : public testing::ConfigFixture {
  protected:
-  std::string config_dir_json() { return json::write(path_text(dir)); }
+  std::string config_dir_json() { return json::write(base::path_text(dir)); }
   Config config() {
     auto loaded = launcher_core::load_config(dir);
     EXPECT_TRUE(loaded.has_value());
@@ -63,7 +63,7 @@ TEST_F(StateCommandsTest, GetStateRepliesTheSnapshotInFieldOrder) {
 
 TEST_F(StateCommandsTest, UnreadableConfigIsReplied) {
   std::string text = testing::failure_text(harness.call_json("get_state"));
-  EXPECT_THAT(text, ::testing::StartsWith("config store error: io error at " + path_text(file) + ": "));
+  EXPECT_THAT(text, ::testing::StartsWith("config store error: io error at " + base::path_text(file) + ": "));
   EXPECT_THAT(text, ::testing::EndsWith(")"));
   EXPECT_THAT(text, ::testing::HasSubstr(" (os error "));
 
@@ -133,7 +133,7 @@ TEST_F(StateCommandsTest, SettingsAreStored) {
 }
 
 TEST_F(StateCommandsTest, LaunchWithNoInstancesRepliesAnEmptyList) {
-  Game none = game("g", path_text(temp.path() / "game"));
+  Game none = game("g", base::path_text(temp.path() / "game"));
   none.instances = 0;
   write_config(Config{{none}});
   for (std::string command : {"launch", "launch_safe"}) {

@@ -2,10 +2,10 @@
 
 #include "base/env.h"
 #include "base/file.h"
+#include "base/path_text.h"
 #include "base/utf8.h"
 #include "json/read.h"
 #include "json/write.h"
-#include "path_text.h"
 
 namespace launcher_core {
 
@@ -15,7 +15,7 @@ std::string default_version() { return "ninguno"; }
 
 std::filesystem::path config_dir() {
   if (auto appdata = base::env_var("APPDATA"))
-    return detail::path_from_text(*appdata) / "com.brightwell.vexmoorlauncher";
+    return base::path_from_text(*appdata) / "com.brightwell.vexmoorlauncher";
   return std::filesystem::path(".") / ".vexmoor-launcher";
 }
 

@@ -1,6 +1,6 @@
 #include "launcher_core/error.h"
 
-#include "path_text.h"
+#include "base/path_text.h"
 
 namespace launcher_core {
 namespace {
@@ -19,7 +19,7 @@ std::string to_string(const ConfigError& error) {
   return std::visit(
       Overloaded{
           [](const ConfigError::Io& io) {
-            return "io error at " + detail::path_text(io.path) + ": " + base::to_string(io.error);
+            return "io error at " + base::path_text(io.path) + ": " + base::to_string(io.error);
           },
           [](const ConfigError::Json& json) { return "config json error: " + json::to_string(json.error); },
       },

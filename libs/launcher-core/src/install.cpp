@@ -9,7 +9,7 @@
 #include "patcher/apply.h"
 #include "patcher/diff_manifest.h"
 #include "patcher/fetch.h"
-#include "path_text.h"
+#include "base/path_text.h"
 
 namespace launcher_core {
 namespace {
@@ -71,7 +71,7 @@ std::expected<void, LauncherError> install_patches(std::span<const std::string> 
                                                    std::string_view install_root,
                                                    const patcher::ProgressCallback& on_progress,
                                                    const http::Options& options) {
-  detail::FolderLock folder(detail::path_from_text(install_root));
+  detail::FolderLock folder(base::path_from_text(install_root));
 
   std::vector<patcher::Manifest> manifests;
   manifests.reserve(channel_urls.size());

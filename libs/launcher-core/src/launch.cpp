@@ -1,7 +1,7 @@
 #include "launcher_core/launch.h"
 
+#include "base/path_text.h"
 #include "launch_log.h"
-#include "path_text.h"
 #include "platform_win/game_args.h"
 #include "platform_win/registry.h"
 #include "resolve.h"
@@ -28,7 +28,7 @@ std::expected<std::vector<platform_win::ProcessId>, LauncherError> launch(const 
 
   if (auto set = platform_win::set_realm_registry(*ip); !set)
     return std::unexpected(platform_error(set.error()));
-  auto exe = detail::path_from_text(platform_win::windows_path_join(game->location, "Game.exe"));
+  auto exe = base::path_from_text(platform_win::windows_path_join(game->location, "Game.exe"));
   if (auto set = platform_win::set_compat_layer(exe); !set)
     return std::unexpected(platform_error(set.error()));
   auto args = mode == Mode::Normal ? platform_win::build_game_args(*ip, game->location, game->windowed,
@@ -41,7 +41,7 @@ std::expected<std::vector<platform_win::ProcessId>, LauncherError> launch(const 
     detail::append_launch_log(*log, line);
   }
 
-  auto started = platform_win::launch_instances(exe, args, detail::path_from_text(game->location),
+  auto started = platform_win::launch_instances(exe, args, base::path_from_text(game->location),
                                                 game->instances, detail::start_delay(config->launch_delay));
   if (!started) return std::unexpected(platform_error(started.error()));
   return *std::move(started);

@@ -3,8 +3,8 @@
 
 #include "base/file.h"
 #include "base/fs.h"
+#include "base/path_text.h"
 #include "file_ops.h"
-#include "path_text.h"
 #include "patcher/apply.h"
 #include "piece_digest.h"
 
@@ -65,12 +65,12 @@ std::filesystem::path temp_path(const std::filesystem::path& local) {
   if (dot != Native::npos && dot != 0) {
     stem = name.substr(0, dot);
     extension = name.substr(dot + 1);
-    if (!detail::is_valid_text(extension)) extension.clear();
+    if (!base::is_unicode_path(extension)) extension.clear();
   }
   Native temp_name = stem;
   temp_name += '.';
   temp_name += extension;
-  temp_name += detail::to_path(".tmp").native();
+  temp_name += base::path_from_text(".tmp").native();
   return local.parent_path() / temp_name;
 }
 
@@ -79,7 +79,7 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
                                                const ProgressCallback& on_progress, const http::Options& options) {
   const std::string file_url = download_url(base_url, entry.path);
   auto local = local_path(install_root, entry.path);
-  if (!local) return io_error(detail::to_path(entry.path), local.error());
+  if (!local) return io_error(base::path_from_text(entry.path), local.error());
   const std::filesystem::path tmp = temp_path(*local);
   auto report = [&](PatchEvent event) { on_progress(PatchProgress{std::string(channel), std::move(event)}); };
 
@@ -112,7 +112,7 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
 std::expected<void, PatchError> apply_delete(const DiffEntry::Delete& entry, std::string_view install_root,
                                              std::string_view channel, const ProgressCallback& on_progress) {
   auto local = local_path(install_root, entry.path);
-  if (!local) return io_error(detail::to_path(entry.path), local.error());
+  if (!local) return io_error(base::path_from_text(entry.path), local.error());
   if (detail::is_present(*local)) {
     if (auto deleted = detail::delete_file(*local); !deleted) return io_error(*local, deleted.error());
   }

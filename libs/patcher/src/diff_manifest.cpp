@@ -7,7 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "path_text.h"
+#include "base/path_text.h"
+#include "file_ops.h"
 #include "patcher/sha256.h"
 
 namespace patcher {
@@ -27,7 +28,7 @@ std::expected<bool, base::IoError> differs(const std::filesystem::path& local, c
   auto digest = sha256_file(local);
   if (!digest)
     return std::unexpected(base::IoError::custom(
-        digest.error().kind, "hashing " + detail::path_text(local) + ": " + base::to_string(digest.error())));
+        digest.error().kind, "hashing " + base::path_text(local) + ": " + base::to_string(digest.error())));
   return *digest != file.hash;
 }
 

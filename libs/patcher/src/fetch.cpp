@@ -1,6 +1,6 @@
 #include "patcher/fetch.h"
 
-#include "path_text.h"
+#include "base/path_text.h"
 
 namespace patcher {
 
@@ -8,7 +8,7 @@ std::expected<std::string, PatchError> detail::fetch_text(std::string_view url, 
   auto response = http::get(url, options);
   if (!response) return std::unexpected(PatchError{PatchError::Http{std::string(url), std::move(response.error())}});
   auto text = http::read_to_string(*response);
-  if (!text) return std::unexpected(PatchError{PatchError::Io{to_path(url), std::move(text.error())}});
+  if (!text) return std::unexpected(PatchError{PatchError::Io{base::path_from_text(url), std::move(text.error())}});
   return std::move(*text);
 }
 

@@ -32,4 +32,12 @@ void clear_readonly(const std::filesystem::path& path);
 // refused.
 [[nodiscard]] std::expected<void, base::IoError> delete_file(const std::filesystem::path& path);
 
+// Presence as the install steps see it: the path's information can be read, following links,
+// whatever the object is. Any failure of the query counts as absent.
+inline bool is_present(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
 }  // namespace patcher::detail

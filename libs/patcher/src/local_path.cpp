@@ -1,4 +1,4 @@
-#include "path_text.h"
+#include "base/path_text.h"
 #include "patcher/diff_manifest.h"
 
 namespace patcher {
@@ -15,7 +15,7 @@ bool ends_with_separator(const Native& path) {
 }  // namespace
 
 std::expected<std::filesystem::path, base::IoError> local_path(std::string_view root, std::string_view rel) {
-  Native result = detail::to_path(root).native();
+  Native result = base::path_from_text(root).native();
   std::size_t start = 0;
   while (start <= rel.size()) {
     std::size_t end = rel.find_first_of("/\\", start);
@@ -25,7 +25,7 @@ std::expected<std::filesystem::path, base::IoError> local_path(std::string_view 
       return std::unexpected(base::IoError::custom(
           base::ErrorKind::InvalidInput, "manifest path leads outside the install folder: " + std::string(rel)));
     if (!result.empty() && !ends_with_separator(result)) result.push_back(std::filesystem::path::preferred_separator);
-    result += detail::to_path(segment).native();
+    result += base::path_from_text(segment).native();
     start = end + 1;
   }
   return std::filesystem::path(std::move(result));

@@ -1,13 +1,13 @@
 #include "patcher/patch_error.h"
 
-#include "path_text.h"
+#include "base/path_text.h"
 
 namespace patcher {
 namespace {
 
 struct Display {
   std::string operator()(const PatchError::Io& e) const {
-    return "io error at " + detail::path_text(e.path) + ": " + base::to_string(e.source);
+    return "io error at " + base::path_text(e.path) + ": " + base::to_string(e.source);
   }
   std::string operator()(const PatchError::Http& e) const {
     return "http error fetching " + e.url + ": " + fmt_http_error_source(e.source);

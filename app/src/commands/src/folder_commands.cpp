@@ -4,15 +4,15 @@
 #include "base/fs.h"
 #include "install_paths.h"
 #include "launcher_core/write_test.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "platform_win/processes.h"
 
 namespace app {
 
-std::string default_install_path_text() { return path_text(default_install_path()); }
+std::string default_install_path_text() { return base::path_text(default_install_path()); }
 
 std::expected<void, std::string> validate_install_location(const std::string& location) {
-  auto tested = launcher_core::write_test(text_path(location));
+  auto tested = launcher_core::write_test(base::path_from_text(location));
   if (tested) return {};
   return std::unexpected(
       "La carpeta elegida no permite escribir archivos (¿es una carpeta protegida de Windows?).\n\n"
@@ -22,7 +22,7 @@ std::expected<void, std::string> validate_install_location(const std::string& lo
 }
 
 std::expected<void, std::string> open_folder(const std::string& location) {
-  std::filesystem::path folder = text_path(location);
+  std::filesystem::path folder = base::path_from_text(location);
   if (auto created = base::create_dir_all(folder); !created) {
     return std::unexpected(base::to_string(created.error()));
   }

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/env.h"
-#include "path_text.h"
+#include "base/path_text.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ constexpr std::array<std::array<std::string_view, 2>, 5> kFixedFolders = {{
 std::optional<fs::path> env_path(std::string_view name) {
   std::optional<std::string> value = base::env_var(name);
   if (!value) return std::nullopt;
-  return text_path(*value);
+  return base::path_from_text(*value);
 }
 
 // Readable metadata, links followed.
@@ -137,7 +137,7 @@ std::vector<std::string> detect_installs() {
   std::vector<std::string> found;
   auto consider = [&](const fs::path& folder) {
     if (!holds_game(folder)) return;
-    std::string text = path_text(folder);
+    std::string text = base::path_text(folder);
     bool known = std::ranges::any_of(
         found, [&](const std::string& seen) { return same_components(seen, text); });
     if (!known) found.push_back(std::move(text));

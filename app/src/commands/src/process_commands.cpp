@@ -1,6 +1,6 @@
 #include "process_commands.h"
 
-#include "path_text.h"
+#include "base/path_text.h"
 #include "platform_win/processes.h"
 #include "platform_win/registry.h"
 
@@ -17,7 +17,7 @@ std::expected<void, platform_win::PlatformError> kill_game_instances_elevated() 
 }
 
 std::expected<void, platform_win::PlatformError> apply_dep(const std::string& exe_path) {
-  return platform_win::set_compat_layer(text_path(exe_path));
+  return platform_win::set_compat_layer(base::path_from_text(exe_path));
 }
 
 }  // namespace app

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "launcher_core/launch.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "uuid.h"
 
 namespace app {
@@ -40,7 +40,7 @@ std::expected<StateSnapshot, LauncherError> get_state(const ConfigStore& store) 
   if (!delay) return std::unexpected(std::move(delay.error()));
   auto auto_patch = launcher_core::get_auto_patch(store);
   if (!auto_patch) return std::unexpected(std::move(auto_patch.error()));
-  return StateSnapshot{std::move(*games), *delay, *auto_patch, path_text(launcher_core::config_dir())};
+  return StateSnapshot{std::move(*games), *delay, *auto_patch, base::path_text(launcher_core::config_dir())};
 }
 
 std::expected<launcher_core::Game, LauncherError> add_game(const ConfigStore& store,

@@ -9,7 +9,7 @@
 #include "base/file.h"
 #include "launcher_core/config.h"
 #include "launcher_core/store.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "support/harness.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -19,7 +19,7 @@ namespace app::testing {
 class ConfigFixture : public ::testing::Test {
  protected:
   TempDir temp;
-  ScopedEnv appdata{"APPDATA", path_text(temp.path())};
+  ScopedEnv appdata{"APPDATA", base::path_text(temp.path())};
   std::filesystem::path dir = launcher_core::config_dir();
   std::filesystem::path file = dir / "config.json";
   Harness harness;

@@ -15,7 +15,7 @@
 #include "json/write.h"
 #include "launcher_core/config.h"
 #include "launcher_core/store.h"
-#include "path_text.h"
+#include "base/path_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -89,7 +89,7 @@ std::optional<json::Value> run_page(const std::string& page, const fs::path& con
 TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
   testing::TempDir temp;
-  testing::ScopedEnv appdata("APPDATA", path_text(temp.path()));
+  testing::ScopedEnv appdata("APPDATA", base::path_text(temp.path()));
   fs::path config_dir = launcher_core::config_dir();
   fs::create_directories(config_dir);
   testing::write_text(config_dir / "config.json", launcher_core::config_text({}));
@@ -105,7 +105,7 @@ TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
   fs::path root = temp.path() / "game";
 
   auto report = run_page("index.html?manifest=" + percent_encode(server->url("/base.json")) +
-                             "&root=" + percent_encode(path_text(root)),
+                             "&root=" + percent_encode(base::path_text(root)),
                          config_dir, temp.path() / "web-data");
   ASSERT_TRUE(report.has_value());
 
@@ -119,7 +119,7 @@ TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
   EXPECT_EQ(outcome("added"), R"({"resolved":)" + game + "}");
   EXPECT_EQ(outcome("state"),
             R"({"resolved":{"games":[)" + game + R"(],"launch_delay_ms":1000,"auto_patch":false,"config_dir":)" +
-                json::write(path_text(config_dir)) + "}}");
+                json::write(base::path_text(config_dir)) + "}}");
   EXPECT_EQ(outcome("unknown"), R"({"rejected":"Command get_stats not found"})");
   EXPECT_EQ(outcome("install"),
             R"({"outcome":{"resolved":null},"end":5,"messages":[)"

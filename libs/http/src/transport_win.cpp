@@ -1,4 +1,4 @@
-// The WinHTTP transport: synchronous WinHTTP calls, its own redirect following, keep-alive and
+// The WinHTTP transport: asynchronous WinHTTP calls, each waited for, our own redirect following, keep-alive and
 // connection pooling off, and the server's certificate checked by our code against the built-in
 // roots (server_trust_win.cpp) instead of WinHTTP's check against the system's store.
 
@@ -56,26 +56,80 @@ struct Handle {
   Handle(Handle&& other) noexcept : value(std::exchange(other.value, nullptr)) {}
   Handle& operator=(Handle&&) = delete;
   ~Handle() {
-    if (value) WinHttpCloseHandle(value);
+    if (!value) return;
+    WinHttpSetStatusCallback(value, nullptr, 0, 0);  // no notification may outlive the exchange
+    WinHttpCloseHandle(value);
   }
   explicit operator bool() const { return value != nullptr; }
 };
 
 enum class Stage { Setup, Send, Receive };
 
-// Bytes the connection received, from WinHTTP's notifications. WinHTTP fails an answer that is
-// empty and one that is not HTTP alike (ERROR_WINHTTP_INVALID_SERVER_RESPONSE); only the count
-// tells a server that closed without a word from one that spoke garbage.
-struct Received {
-  std::atomic<unsigned long long> bytes = 0;
+// One request's side of WinHTTP's notifications. Calls run asynchronously and are waited for, since
+// only then does WinHTTP notify each receive: a receive of 0 bytes is the server's close, which
+// inside a chunked body means it was cut short (WinHTTP itself reports that as the body's end).
+// The bytes received also tell a server that closed without a word from one that spoke garbage,
+// which WinHTTP fails alike (ERROR_WINHTTP_INVALID_SERVER_RESPONSE).
+class Exchange {
+ public:
+  Exchange() : done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() {
+    if (done_) CloseHandle(done_);
+  }
+
+  // Runs `start` (a WinHTTP call) and waits for its completion; 0 or the error code.
+  template <class Start>
+  DWORD run(Start start) {
+    if (!done_) return ERROR_NOT_ENOUGH_MEMORY;
+    ResetEvent(done_);
+    if (!start()) return GetLastError();
+    WaitForSingleObject(done_, INFINITE);  // WinHTTP's own time-outs bound the wait
+    return error_;
+  }
+
+  [[nodiscard]] unsigned long long received() const { return received_; }
+  [[nodiscard]] bool closed_by_server() const { return closed_by_server_; }
+  [[nodiscard]] DWORD bytes_read() const { return bytes_read_; }
+
+  static void CALLBACK notify(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
+    if (context) reinterpret_cast<Exchange*>(context)->on(status, info, length);
+  }
+
+ private:
+  void on(DWORD status, void* info, DWORD length) {
+    switch (status) {
+      case WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED: {
+        int got = info && length >= sizeof(int) ? *static_cast<const int*>(info) : -1;  // -1: failed
+        if (got > 0) received_ += static_cast<unsigned>(got);
+        if (got == 0) closed_by_server_ = true;
+        return;
+      }
+      case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+      case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: error_ = 0; break;
+      case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+        error_ = 0;
+        bytes_read_ = length;
+        break;
+      case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+        error_ = info ? static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError : ERROR_WINHTTP_INTERNAL_ERROR;
+        break;
+      default: return;
+    }
+    SetEvent(done_);  // the last touch: the waiter may end the exchange at once
+  }
+
+  HANDLE done_;
+  std::atomic<unsigned long long> received_ = 0;
+  std::atomic<bool> closed_by_server_ = false;
+  DWORD error_ = 0;
+  DWORD bytes_read_ = 0;
 };
 
-void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
-  if (status != WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED || !context || !info || length < sizeof(DWORD)) return;
-  // A failed receive reports -1.
-  int got = *static_cast<const int*>(info);
-  if (got > 0) reinterpret_cast<Received*>(context)->bytes += static_cast<unsigned>(got);
-}
+constexpr DWORD notifications = WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE | WINHTTP_CALLBACK_FLAG_SENDREQUEST_COMPLETE |
+                                WINHTTP_CALLBACK_FLAG_HEADERS_AVAILABLE | WINHTTP_CALLBACK_FLAG_READ_COMPLETE |
+                                WINHTTP_CALLBACK_FLAG_REQUEST_ERROR;
 
 Error head_error(DWORD code, Stage stage, const Url& url) {
   auto fail = [code](ErrorKind kind, std::string detail) {
@@ -109,20 +163,21 @@ Error head_error(DWORD code, Stage stage, const Url& url) {
 
 class WinHttpBody final : public Body {
  public:
-  WinHttpBody(std::unique_ptr<Received> received, Handle session, Handle connection, Handle request,
-              std::optional<unsigned long long> length)
-      : received_(std::move(received)),
+  WinHttpBody(std::unique_ptr<Exchange> exchange, Handle session, Handle connection, Handle request,
+              std::optional<unsigned long long> length, bool chunked)
+      : exchange_(std::move(exchange)),
         session_(std::move(session)),
         connection_(std::move(connection)),
         request_(std::move(request)),
-        length_(length) {}
+        length_(length),
+        chunked_(chunked) {}
 
   std::expected<std::size_t, base::IoError> read(std::span<char> buffer) override {
     if (buffer.empty()) return 0;
     DWORD size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    DWORD got = 0;
-    if (!WinHttpReadData(request_.value, buffer.data(), size, &got)) {
-      DWORD code = GetLastError();
+    DWORD code = exchange_->run([&] { return WinHttpReadData(request_.value, buffer.data(), size, nullptr); });
+    DWORD got = code ? 0 : exchange_->bytes_read();
+    if (code) {
       if (is_timeout(code)) {
         return std::unexpected(base::IoError::custom(base::ErrorKind::TimedOut, std::string(stalled_text)));
       }
@@ -131,6 +186,7 @@ class WinHttpBody final : public Body {
     }
     // WinHTTP may report a body cut short by the server as its end: the declared length tells.
     if (got == 0 && length_ && delivered_ < *length_) return closed_early();
+    if (got == 0 && chunked_ && exchange_->closed_by_server()) return closed_early();
     delivered_ += got;
     return got;
   }
@@ -140,13 +196,14 @@ class WinHttpBody final : public Body {
     return std::unexpected(base::IoError::custom(base::ErrorKind::UnexpectedEof, std::string(closed_early_text)));
   }
 
-  // Closed in reverse order of opening: request, connection, session, and then the count that
+  // Closed in reverse order of opening: request, connection, session, and then the exchange that
   // the request's notifications write to.
-  std::unique_ptr<Received> received_;
+  std::unique_ptr<Exchange> exchange_;
   Handle session_;
   Handle connection_;
   Handle request_;
   std::optional<unsigned long long> length_;
+  bool chunked_;
   unsigned long long delivered_ = 0;
 };
 
@@ -208,11 +265,12 @@ std::optional<Error> check_head(HINTERNET request) {
 
 std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   auto last_error = [&url](Stage stage) { return std::unexpected(head_error(GetLastError(), stage, url)); };
-  auto received = std::make_unique<Received>();
+  auto exchange = std::make_unique<Exchange>();
 
   // No agent here: the user agent goes with the other headers, so the head is the one the other
   // platform sends, in the same order.
-  Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  Handle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                             WINHTTP_FLAG_ASYNC));
   if (!session) return last_error(Stage::Setup);
   const int connect_ms = static_cast<int>(options.connect_timeout.count());
   const int stall_ms = static_cast<int>(options.stall_timeout.count());
@@ -226,9 +284,9 @@ std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   Handle request(WinHttpOpenRequest(connection.value, L"GET", wide(url.target()).c_str(), nullptr, WINHTTP_NO_REFERER,
                                     WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) return last_error(Stage::Setup);
-  auto context = reinterpret_cast<DWORD_PTR>(received.get());
+  auto context = reinterpret_cast<DWORD_PTR>(exchange.get());
   WinHttpSetOption(request.value, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-  WinHttpSetStatusCallback(request.value, on_status, WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE, 0);
+  WinHttpSetStatusCallback(request.value, &Exchange::notify, notifications, 0);
   // The wait for the response head has a time-out of its own besides the receive time-out.
   DWORD head_ms = static_cast<DWORD>(stall_ms);
   WinHttpSetOption(request.value, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_ms, sizeof head_ms);
@@ -246,17 +304,19 @@ std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   }
 
   const std::wstring headers = wide(request_headers(url, options));
-  if (!WinHttpSendRequest(request.value, headers.c_str(), static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-    return last_error(Stage::Send);
+  if (DWORD code = exchange->run([&] {
+        return WinHttpSendRequest(request.value, headers.c_str(), static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0,
+                                  0, context);
+      })) {
+    return std::unexpected(head_error(code, Stage::Send, url));
   }
   if (secure) {
     if (auto untrusted = check_server_certificate(request.value, url.host_name(), options.extra_ca_pem)) {
       return std::unexpected(transport_failure(ErrorKind::ConnectionFailed, "tls connection init failed", *untrusted));
     }
   }
-  if (!WinHttpReceiveResponse(request.value, nullptr)) {
-    DWORD code = GetLastError();
-    if (code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE && received->bytes == 0) {
+  if (DWORD code = exchange->run([&] { return WinHttpReceiveResponse(request.value, nullptr); })) {
+    if (code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE && exchange->received() == 0) {
       return std::unexpected(transport_failure(ErrorKind::NetworkError, std::string(head_cut_text)));
     }
     return std::unexpected(head_error(code, Stage::Receive, url));
@@ -273,8 +333,10 @@ std::expected<Answer, Error> send_get(const Url& url, const Options& options) {
   answer.status = static_cast<int>(status);
   if (auto location = query_text(request.value, WINHTTP_QUERY_LOCATION)) answer.location = narrow(*location);
   auto length = content_length(request.value);
-  answer.body = std::make_unique<WinHttpBody>(std::move(received), std::move(session), std::move(connection),
-                                              std::move(request), length);
+  auto encoding = query_text(request.value, WINHTTP_QUERY_TRANSFER_ENCODING);
+  bool chunked = encoding && _wcsicmp(encoding->c_str(), L"chunked") == 0;
+  answer.body = std::make_unique<WinHttpBody>(std::move(exchange), std::move(session), std::move(connection),
+                                              std::move(request), length, chunked);
   return answer;
 }
 

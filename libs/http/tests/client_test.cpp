@@ -275,6 +275,19 @@ TEST(ClientMalformed, ConnectionClosedMidBody) {
   EXPECT_EQ(text.error().kind, base::ErrorKind::UnexpectedEof) << base::to_string(text.error());
 }
 
+TEST(ClientMalformed, ChunkedBodyWithoutItsLastChunk) {
+  for (const char* bytes : {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
+                            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"}) {
+    auto server = http_testing::RawServer::start([bytes](std::string_view) { return http_testing::RawReply{bytes}; });
+    ASSERT_TRUE(server);
+    auto response = http::get(server->url("/x"));
+    ASSERT_TRUE(response) << http::to_string(response.error());
+    auto text = http::read_to_string(*response);
+    ASSERT_FALSE(text) << bytes;
+    EXPECT_EQ(text.error().kind, base::ErrorKind::UnexpectedEof) << base::to_string(text.error());
+  }
+}
+
 TEST(ClientStall, SilentServerEndsTheRequest) {
   const http::Options options{.stall_timeout = std::chrono::milliseconds(300)};
   auto silent = http_testing::RawServer::start([](std::string_view) { return http_testing::RawReply{.hold_open = true}; });

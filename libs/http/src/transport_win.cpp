@@ -1,6 +1,6 @@
-// The WinHTTP transport: asynchronous WinHTTP calls, each waited for, our own redirect following, keep-alive and
-// connection pooling off, and the server's certificate checked by our code against the built-in
-// roots (server_trust_win.cpp) instead of WinHTTP's check against the system's store.
+// The WinHTTP transport: asynchronous WinHTTP calls, each waited for; our own redirect following;
+// keep-alive and connection pooling off; the server's certificate checked by our code against the
+// built-in roots (server_trust_win.cpp) instead of WinHTTP's check against the system's store.
 
 #include <windows.h>
 #include <winhttp.h>

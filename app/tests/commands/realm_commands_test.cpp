@@ -73,9 +73,8 @@ TEST_F(RealmCommandsTest, PingRepliesMillisecondsOrNull) {
   ASSERT_TRUE(reply && reply->ok);
   EXPECT_TRUE(!reply->json.empty() && std::ranges::all_of(reply->json, [](char c) { return c >= '0' && c <= '9'; }))
       << reply->json;
-  // Texts that are not socket address literals are host names, even when a listening address
-  // hides in them: brackets hold only IPv6, and a NUL byte ends nothing.
-  for (std::string ip : {R"([127.0.0.1])", R"(127.0.0.1\u0000junk)", R"(127.0.0.1\u0000)"}) {
+  // A NUL byte ends nothing: the text is no address, even when a listening one stands before it.
+  for (std::string ip : {R"(127.0.0.1\u0000junk)", R"(127.0.0.1\u0000)"}) {
     EXPECT_EQ(harness.call_json("ping_realm", R"({"realmIp":")" + ip + R"(","realmPort":)" + port + "}"), ok("null"))
         << ip;
   }

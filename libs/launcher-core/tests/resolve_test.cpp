@@ -105,6 +105,14 @@ TEST(ResolveRealmIp, ABracketedLiteralTakesOnlyAScopeThatFitsInUnsigned32Bits) {
     EXPECT_EQ(resolve_realm_ip(c.realm, literal_only_lookup).value_or(""), c.ip) << c.realm;
 }
 
+// Answers names only, and keeps the last name it was asked for.
+std::string looked_up;
+std::expected<std::vector<SocketAddress>, base::IoError> name_only_lookup(const std::string& host, bool numeric) {
+  if (numeric) return std::unexpected(base::IoError::from_os(5));
+  looked_up = host;
+  return std::vector<SocketAddress>{{v4(192, 0, 2, 7)}};
+}
+
 // The rules of "{host}:{port}" texts that the realm ping shares with the launch.
 TEST(ResolveSocketAddress, KeepsPortAndScopeAndTakesOnlyIpv6InBrackets) {
   auto v4_literal = resolve_socket_address("203.0.113.5", 80, unexpected_lookup);
@@ -124,11 +132,13 @@ TEST(ResolveSocketAddress, KeepsPortAndScopeAndTakesOnlyIpv6InBrackets) {
   ASSERT_EQ(named->size(), 2u);
   EXPECT_EQ(named->back().port, 6112);
 
-  // Brackets hold only an IPv6 literal: anything else in them is a host name, which the system
-  // cannot resolve.
-  for (std::string_view host : {"[127.0.0.1]", "[localhost]", "[::1", "[]"}) {
-    auto found = resolve_socket_address(host, 6112);
-    EXPECT_TRUE(!found || found->empty()) << host;
+  // Brackets hold only an IPv6 literal: anything else in them goes to the resolver as a host name
+  // (which fails on Linux and Windows; Wine's resolver drops the brackets).
+  for (std::string_view host : {"[127.0.0.1]", "[localhost]", "[::1", "[fe80::1%eth0]"}) {
+    looked_up.clear();
+    auto found = resolve_socket_address(host, 6112, name_only_lookup);
+    ASSERT_TRUE(found) << host;
+    EXPECT_EQ(looked_up, host);
   }
   EXPECT_FALSE(resolve_socket_address(std::string_view("127.0.0.1\0junk", 14), 6112, unexpected_lookup));
 }

@@ -51,6 +51,8 @@ std::expected<std::size_t, base::IoError> Response::read(std::span<char> buffer)
   return body_->read(buffer);
 }
 
+std::optional<std::uint64_t> Response::content_length() const { return body_->content_length(); }
+
 std::expected<Response, Error> get(std::string_view text, const Options& options) {
   auto parsed = detail::parse_url(text);
   if (!parsed) return std::unexpected(transport_error(ErrorKind::BadUrl, "failed to parse URL: " + parsed.error()));

@@ -3,6 +3,7 @@
 // status line and headers read and its body left on the connection. libcurl on Linux
 // (transport_posix.cpp), WinHTTP on Windows (transport_win.cpp).
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@ class Body {
  public:
   virtual ~Body() = default;
   [[nodiscard]] virtual std::expected<std::size_t, base::IoError> read(std::span<char> buffer) = 0;
+  // The length the answer's head declared, when it declared one.
+  [[nodiscard]] virtual std::optional<std::uint64_t> content_length() const = 0;
 };
 
 struct Answer {

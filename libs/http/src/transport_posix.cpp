@@ -65,6 +65,13 @@ class CurlBody final : public Body {
   std::optional<std::string>& location() { return location_; }
 
   std::expected<std::size_t, base::IoError> read(std::span<char> buffer) override;
+  std::optional<std::uint64_t> content_length() const override {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(length);
+  }
 
  private:
   static std::size_t on_header(char* data, std::size_t, std::size_t size, void* self);

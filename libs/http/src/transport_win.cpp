@@ -190,6 +190,7 @@ class WinHttpBody final : public Body {
     delivered_ += got;
     return got;
   }
+  std::optional<std::uint64_t> content_length() const override { return length_; }
 
  private:
   static std::unexpected<base::IoError> closed_early() {

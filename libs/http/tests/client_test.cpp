@@ -288,6 +288,22 @@ TEST(ClientMalformed, ChunkedBodyWithoutItsLastChunk) {
   }
 }
 
+TEST(ClientLength, DeclaredLengthOrNone) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 5},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhello", std::nullopt},
+  };
+  for (const auto& [bytes, length] : cases) {
+    auto server = http_testing::RawServer::start([&](std::string_view) { return http_testing::RawReply{bytes}; });
+    ASSERT_TRUE(server);
+    auto response = http::get(server->url("/x"));
+    ASSERT_TRUE(response) << http::to_string(response.error());
+    EXPECT_EQ(response->content_length(), length) << bytes;
+    EXPECT_EQ(http::read_to_string(*response).value(), "hello") << bytes;
+  }
+}
+
 TEST(ClientStall, SilentServerEndsTheRequest) {
   const http::Options options{.stall_timeout = std::chrono::milliseconds(300)};
   auto silent = http_testing::RawServer::start([](std::string_view) { return http_testing::RawReply{.hold_open = true}; });

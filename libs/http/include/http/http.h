@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -83,6 +84,8 @@ class Response {
   [[nodiscard]] int status() const { return status_; }
   // The address that gave this answer, after redirects, in normalised form.
   [[nodiscard]] const std::string& url() const { return url_; }
+  // The body's length as the answer's Content-Length declared it; none when it declared none.
+  [[nodiscard]] std::optional<std::uint64_t> content_length() const;
 
   // Up to `buffer.size()` bytes of the body; 0 at its end. Fails with TimedOut when the server
   // stalls, UnexpectedEof when the connection closes before the declared end.

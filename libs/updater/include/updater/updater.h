@@ -1,0 +1,78 @@
+#pragma once
+// The self-updater: checks the update metadata, keeps what it found under a numeric handle, and
+// downloads, verifies and installs it. Nothing unsigned or not newer is installed, and a failed
+// update leaves the installed launcher as it was.
+//
+// Threads: every member may be called from any thread. `check` runs freely; downloads and installs
+// run one at a time (a second waits for the first).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "http/http.h"
+#include "updater/download.h"
+#include "updater/install.h"
+#include "updater/metadata.h"
+#include "updater/update_error.h"
+
+namespace updater {
+
+struct Settings {
+  std::string endpoint;         // the update-metadata address
+  std::string public_key;       // Base64 of the minisign public-key file; empty: not configured
+  std::string current_version;  // the running launcher's version
+  std::filesystem::path target;  // the running executable
+  std::string platform = std::string(platform_key());
+  std::uint64_t download_limit = default_download_limit;
+  http::Options http = {};
+};
+
+// What `check` found: a newer version for this platform.
+struct Update {
+  std::uint32_t rid = 0;  // the handle for download and install
+  std::string version;
+  std::optional<std::string> date;
+  std::optional<std::string> body;  // release notes
+};
+
+class Updater {
+ public:
+  explicit Updater(Settings settings);
+
+  // The newer update for this platform, or none (equal or older version, platform not listed).
+  [[nodiscard]] std::expected<std::optional<Update>, UpdateError> check();
+
+  // Downloads the update into its file beside the target and verifies it.
+  [[nodiscard]] std::expected<void, UpdateError> download(std::uint32_t rid, const DownloadCallback& on_event);
+  // Installs the downloaded update, verifying it again first.
+  [[nodiscard]] std::expected<Installed, UpdateError> install(std::uint32_t rid);
+  [[nodiscard]] std::expected<Installed, UpdateError> download_and_install(std::uint32_t rid,
+                                                                           const DownloadCallback& on_event);
+
+  [[nodiscard]] const Settings& settings() const { return settings_; }
+
+ private:
+  struct Pending {
+    std::string version;
+    Artifact artifact;
+    bool downloaded = false;
+  };
+  [[nodiscard]] std::expected<Pending, UpdateError> pending(std::uint32_t rid) const;
+  [[nodiscard]] std::expected<void, UpdateError> verify(const Pending& update, const std::filesystem::path& file) const;
+  [[nodiscard]] std::expected<void, UpdateError> fetch(std::uint32_t rid, const Pending& update,
+                                                       const DownloadCallback& on_event);
+  [[nodiscard]] std::expected<Installed, UpdateError> put_in_place(std::uint32_t rid, const Pending& update);
+
+  Settings settings_;
+  mutable std::mutex mutex_;  // guards next_rid_ and pending_
+  std::uint32_t next_rid_ = 1;
+  std::map<std::uint32_t, Pending> pending_;
+  std::mutex work_;  // one download or install at a time
+};
+
+}  // namespace updater

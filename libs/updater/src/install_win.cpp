@@ -1,0 +1,60 @@
+#include <windows.h>
+
+#include <string>
+
+#include "update_error.h"
+#include "updater/install.h"
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Handle {
+  HANDLE value = nullptr;
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (value != nullptr) CloseHandle(value);
+  }
+};
+
+}  // namespace
+
+std::string_view platform_key() { return "windows-x86_64"; }
+
+std::expected<fs::path, UpdateError> current_executable() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::unexpected(detail::io_error("current executable", base::last_os_error()));
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return fs::path(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+fs::path download_path(const fs::path& target) {
+  return target.parent_path() / (target.stem().wstring() + L"-update.exe");
+}
+
+std::expected<Installed, UpdateError> install_file(const fs::path& downloaded, const fs::path&) {
+  // The installer's quiet mode; it waits for the launcher to end before it replaces it.
+  std::wstring command_line = L"\"" + downloaded.wstring() + L"\" /S";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(downloaded.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return std::unexpected(detail::io_error(downloaded, base::last_os_error()));
+  }
+  Handle thread, child;
+  thread.value = process.hThread;
+  child.value = process.hProcess;
+  return Installed{.end_launcher = true};
+}
+
+}  // namespace updater

@@ -1,0 +1,28 @@
+#pragma once
+// What the updater's tests share: keys and signatures made by the `minisign` tool at test time
+// (Linux), Base64, and files.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace updater::testing {
+
+std::string base64(std::string_view bytes);
+std::string read_text(const std::filesystem::path& path);
+void write_text(const std::filesystem::path& path, std::string_view text);
+
+struct KeyPair {
+  std::filesystem::path public_file;
+  std::filesystem::path secret_file;
+  std::string setting;  // Base64 of the public-key file, as a build sets it
+};
+
+// A fresh key pair without password in `dir`, named `name`.
+KeyPair make_keys(const std::filesystem::path& dir, std::string_view name);
+
+// The text of `file`'s signature file: pre-hashed ("ED") unless `legacy`.
+std::string sign(const KeyPair& keys, const std::filesystem::path& file, std::string_view trusted_comment,
+                 bool legacy = false);
+
+}  // namespace updater::testing

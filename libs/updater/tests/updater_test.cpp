@@ -1,0 +1,283 @@
+// The whole update road over loopback HTTPS with a test authority, keys made by minisign: check,
+// download with events, verification, and the executable's replacement, or nothing changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+
+#include "desktop/testing.h"
+#include "http_testing/certificates.h"
+#include "http_testing/raw_server.h"
+#include "http_testing/server.h"
+#include "http_testing/temp_dir.h"
+#include "json/value.h"
+#include "json/write.h"
+#include "support.h"
+#include "updater/service.h"
+#include "updater/updater.h"
+
+namespace {
+
+using namespace updater;
+using namespace updater::testing;
+namespace fs = std::filesystem;
+
+constexpr char metadata_path[] = "/launcher/latest.json";
+constexpr char signed_for[] = "version:0.3.0 platform:linux-x86_64";
+
+std::string metadata(std::string_view version, const std::string& url, const std::string& signature,
+                     std::string_view platform = "linux-x86_64") {
+  json::Writer w;
+  w.begin_object().key("version").value(version).key("notes").value("Arreglos varios");
+  w.key("platforms").begin_object().key(platform).begin_object();
+  w.key("url").value(url).key("signature").value(signature).end_object().end_object().end_object();
+  return std::move(w).take();
+}
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto certificates = http_testing::make_certificates(dir_.path());
+    ASSERT_TRUE(certificates) << certificates.error();
+    certificates_ = std::move(*certificates);
+    auto server = http_testing::Server::start_tls(certificates_);
+    ASSERT_TRUE(server) << server.error();
+    server_.emplace(std::move(*server));
+    keys_ = make_keys(dir_.path(), "release");
+    for (int i = 0; i < 200000; ++i) new_exe_ += static_cast<char>(i * 7 % 251);
+    reset();
+  }
+
+  // The installed executable, the release and the server's answers as at the start.
+  void reset() {
+    fs::create_directories(dir_.path() / "bin");
+    fs::create_directories(dir_.path() / "release");
+    exe_ = dir_.path() / "bin" / "vexmoor-launcher";
+    write_text(exe_, old_exe_);
+    fs::permissions(exe_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    artefact_ = dir_.path() / "release" / "vexmoor-launcher";
+    write_text(artefact_, new_exe_);
+    signature_ = sign(keys_, artefact_, signed_for);
+    serve("/files/vexmoor-launcher", new_exe_);
+    serve(metadata_path, metadata("0.3.0", server_->url("/files/vexmoor-launcher"), signature_));
+  }
+
+  void serve(const std::string& path, std::string body, int status = 200) {
+    server_->handle(path, [body = std::move(body), status](const http_testing::Request&) {
+      return http_testing::Reply(status, body);
+    });
+  }
+
+  Settings settings() const {
+    Settings settings;
+    settings.endpoint = server_->url(metadata_path);
+    settings.public_key = keys_.setting;
+    settings.current_version = "0.2.25";
+    settings.target = exe_;
+    settings.platform = "linux-x86_64";
+    settings.http.extra_ca_pem = certificates_.ca_pem;
+    return settings;
+  }
+
+  // Nothing of a failed or refused update may stay: the executable as it was, no download beside it.
+  void expect_untouched(const std::string& context) const {
+    EXPECT_EQ(read_text(exe_), old_exe_) << context;
+    EXPECT_FALSE(fs::exists(download_path(exe_))) << context;
+  }
+
+  http_testing::TempDir dir_;
+  http_testing::Certificates certificates_;
+  std::optional<http_testing::Server> server_;
+  KeyPair keys_;
+  fs::path exe_, artefact_;
+  const std::string old_exe_ = "#!/bin/sh\necho old launcher\n";
+  std::string new_exe_;
+  std::string signature_;
+};
+
+struct Page {
+  std::shared_ptr<desktop::RecordingPage> page = std::make_shared<desktop::RecordingPage>();
+  desktop::AppState state;
+  desktop::TaskRuntime runtime{2};
+
+  desktop::RecordingPage::Reply call(Updater& updater, std::string_view name, std::string_view args) {
+    auto recording = std::make_shared<desktop::RecordingPage>();
+    page = recording;
+    auto call = desktop::make_invocation(std::string(name), json::parse(args).value(), page, state, runtime);
+    EXPECT_TRUE(updater::serve(updater, name, call, [] { ADD_FAILURE() << "the Linux install never ends the launcher"; }));
+    auto reply = recording->wait_reply();
+    EXPECT_TRUE(reply) << name;
+    return reply.value_or(desktop::RecordingPage::Reply{});
+  }
+};
+
+TEST_F(UpdaterTest, UpdateInstallsThroughThePageCallsWithEventsInOrder) {
+  Updater updater(settings());
+  Page page;
+  auto checked = page.call(updater, "check", "{}");
+  ASSERT_TRUE(checked.ok) << checked.json;
+  EXPECT_EQ(checked.json, R"({"version":"0.3.0","date":null,"body":"Arreglos varios","rid":1})");
+
+  auto installed = page.call(updater, "download_and_install", R"({"rid":1,"onEvent":"__CHANNEL__:7"})");
+  ASSERT_TRUE(installed.ok) << installed.json;
+  EXPECT_EQ(installed.json, "null");
+  ASSERT_TRUE(page.page->wait_ends(1));
+
+  auto messages = page.page->messages();
+  ASSERT_GE(messages.size(), 3u);
+  EXPECT_EQ(messages.front().json, R"({"event":"Started","data":{"contentLength":200000}})");
+  EXPECT_EQ(messages.back().json, R"({"event":"Finished"})");
+  std::uint64_t sum = 0;
+  for (std::size_t i = 1; i + 1 < messages.size(); ++i) {
+    EXPECT_EQ(messages[i].channel, 7u);
+    auto data = json::parse(messages[i].json).value();
+    ASSERT_EQ(json::as_string(*data.find("event")).value(), "Progress") << messages[i].json;
+    sum += json::as_u64(*data.find("data")->find("chunkLength")).value();
+  }
+  EXPECT_EQ(sum, new_exe_.size());
+
+  EXPECT_EQ(read_text(exe_), new_exe_);
+  EXPECT_FALSE(fs::exists(download_path(exe_)));
+  EXPECT_NE(fs::status(exe_).permissions() & fs::perms::owner_exec, fs::perms::none);
+  // The handle is used up; a later check after the update finds the same document anew.
+  EXPECT_EQ(page.call(updater, "install", R"({"rid":1})").json, R"("no update with handle 1")");
+}
+
+TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
+  Updater updater(settings());
+  Page page;
+  ASSERT_TRUE(page.call(updater, "check", "{}").ok);
+  EXPECT_EQ(page.call(updater, "install", R"({"rid":1})").json, R"("the update with handle 1 is not downloaded")");
+
+  auto downloaded = page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})");
+  ASSERT_TRUE(downloaded.ok) << downloaded.json;
+  EXPECT_EQ(read_text(exe_), old_exe_);
+  EXPECT_EQ(read_text(download_path(exe_)), new_exe_);
+
+  // A file changed while it waited is refused at install and removed.
+  write_text(download_path(exe_), new_exe_ + "!");
+  auto refused = page.call(updater, "install", R"({"rid":1})");
+  EXPECT_EQ(refused.json, R"("the update's signature does not match the downloaded file")");
+  expect_untouched("changed after download");
+
+  ASSERT_TRUE(page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})").ok);
+  auto installed = page.call(updater, "install", R"({"rid":1})");
+  ASSERT_TRUE(installed.ok) << installed.json;
+  EXPECT_EQ(read_text(exe_), new_exe_);
+}
+
+TEST_F(UpdaterTest, PageCallArgumentsAreChecked) {
+  Updater updater(settings());
+  Page page;
+  EXPECT_EQ(page.call(updater, "install", "{}").json,
+            R"("invalid args `rid` for command `install`: command install missing required key rid")");
+  EXPECT_EQ(page.call(updater, "download", R"({"rid":1})").json,
+            R"("invalid args `onEvent` for command `download`: command download missing required key onEvent")");
+  EXPECT_EQ(page.call(updater, "download_and_install", R"({"rid":"1","onEvent":"__CHANNEL__:1"})").json,
+            R"("invalid args `rid` for command `download_and_install`: invalid type: string \"1\", expected u64")");
+  auto call = desktop::make_invocation("restart", json::Value{}, page.page, page.state, page.runtime);
+  EXPECT_FALSE(updater::serve(updater, "restart", call, {}));
+}
+
+// Each case arranges the server and settings; the outcome is "null" (no update), "installed",
+// or the failure's text, which must start with `expected`.
+struct FailureCase {
+  const char* name;
+  std::function<void(Settings&)> arrange;
+  std::string expected;
+};
+
+std::string outcome(const Settings& settings) {
+  Updater updater(settings);
+  auto found = updater.check();
+  if (!found) return found.error().message;
+  if (!*found) return "null";
+  auto installed = updater.download_and_install((*found)->rid, [](const DownloadEvent&) {});
+  return installed ? "installed" : installed.error().message;
+}
+
+TEST_F(UpdaterTest, EachFailureAnswersItsTextAndChangesNothing) {
+  std::optional<http_testing::RawServer> truncating;
+  const std::string files = server_->url("/files/vexmoor-launcher");
+  const std::string endpoint = server_->url(metadata_path);
+  auto closed = http_testing::Server::start().value();
+  const std::string unreachable = "https://127.0.0.1:" + std::to_string(closed.port()) + metadata_path;
+  closed.stop();
+  auto offer = [this, files](std::string_view version, std::string signature) {
+    return [=, this](Settings&) { serve(metadata_path, metadata(version, files, signature)); };
+  };
+  const FailureCase cases[] = {
+      {"tampered file",
+       [this](Settings&) {
+         std::string tampered = new_exe_;
+         tampered[1000] ^= 1;
+         serve("/files/vexmoor-launcher", tampered);
+       },
+       "the update's signature does not match the downloaded file"},
+      {"signed by another key",
+       [this, files](Settings&) {
+         auto other = make_keys(dir_.path(), "other");
+         serve(metadata_path, metadata("0.3.0", files, sign(other, artefact_, signed_for)));
+       },
+       "the update is signed by another key (key id "},
+      {"legacy signature of an older release offered as newer",
+       [this, files](Settings&) {
+         serve(metadata_path,
+               metadata("0.3.0", files, sign(keys_, artefact_, "version:0.2.0 platform:linux-x86_64", true)));
+       },
+       "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64"},
+      {"another platform's file",
+       [this, files](Settings&) {
+         serve(metadata_path, metadata("0.3.0", files, sign(keys_, artefact_, "version:0.3.0 platform:windows-x86_64")));
+       },
+       "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64"},
+      {"truncated download",
+       [this, &truncating](Settings&) {
+         auto raw = http_testing::RawServer::start([](std::string_view) {
+           return http_testing::RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\nonly a few bytes"};
+         });
+         ASSERT_TRUE(raw) << raw.error();
+         truncating.emplace(std::move(*raw));
+         serve(metadata_path, metadata("0.3.0", truncating->url("/x"), signature_));
+       },
+       "update download failed: http://127.0.0.1:"},
+      {"larger than the bound", [](Settings& s) { s.download_limit = 1000; },
+       "the update at " + files + " is larger than 1000 bytes"},
+      {"equal version", offer("0.2.25", signature_), "null"},
+      {"older version", offer("0.2.9", signature_), "null"},
+      {"pre-release of the running version", offer("0.2.25-rc.1", signature_), "null"},
+      {"platform not listed",
+       [this, files](Settings&) { serve(metadata_path, metadata("0.3.0", files, signature_, "windows-x86_64")); },
+       "null"},
+      {"malformed version", offer("0.3", signature_),
+       "invalid version `0.3` in update metadata: expected major.minor.patch"},
+      {"invalid document", [this](Settings&) { serve(metadata_path, R"({"version":"0.3.0"})"); },
+       "update metadata json error: missing field `platforms` at line 1 column 19"},
+      {"unreadable signature", offer("0.3.0", "not a signature"), "invalid update signature: expected four lines"},
+      {"metadata 404", [this](Settings&) { serve(metadata_path, "gone", 404); },
+       "update request failed: " + endpoint + ": status code 404"},
+      {"artefact 404", [this](Settings&) { serve("/files/vexmoor-launcher", "gone", 404); },
+       "update request failed: " + files + ": status code 404"},
+      {"unreachable host", [&](Settings& s) { s.endpoint = unreachable; },
+       "update request failed: " + unreachable + ": Connection Failed"},
+  };
+  for (const auto& c : cases) {
+    reset();
+    Settings settings = this->settings();
+    c.arrange(settings);
+    std::string got = outcome(settings);
+    EXPECT_TRUE(got.starts_with(c.expected)) << c.name << ": " << got;
+    expect_untouched(c.name);
+  }
+}
+
+TEST_F(UpdaterTest, BuildWithoutKeyNeverAsks) {
+  Settings keyless = settings();
+  keyless.public_key.clear();
+  EXPECT_EQ(outcome(keyless), "updates are not configured in this build");
+  EXPECT_EQ(server_->requests(metadata_path), 0);
+  expect_untouched("no key");
+}
+
+}  // namespace

@@ -1,1 +1,104 @@
+// Under Wine: signatures made by minisign at build time, checked with libgcrypt, and the whole
+// update road over loopback HTTP, ending in the installer started quietly.
+#include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "http_testing/server.h"
+#include "http_testing/temp_dir.h"
+#include "updater/minisign.h"
+#include "updater/updater.h"
+
+namespace {
+
+using namespace updater;
+namespace fs = std::filesystem;
+
+const fs::path fixtures = FIXTURE_DIR;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 2]);
+    out += alphabet[(n >> 18) & 63];
+    out += alphabet[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+  }
+  return out;
+}
+
+PublicKey key(const char* name) { return read_public_key(read_text(fixtures / name)).value(); }
+Signature signature(const char* name) { return read_signature(read_text(fixtures / name)).value(); }
+
+TEST(WindowsVerify, MinisignSignaturesHoldAndFail) {
+  const fs::path installer = fixtures / "installer.exe";
+  for (const char* name : {"installer.ED.minisig", "installer.Ed.minisig"}) {
+    auto verified = verify_file(key("release.pub"), signature(name), installer);
+    EXPECT_TRUE(verified) << name << ": " << verified.error().message;
+  }
+  EXPECT_EQ(verify_file(key("release.pub"), signature("installer.other.minisig"), installer).error().kind,
+            UpdateError::Kind::WrongKey);
+
+  http_testing::TempDir dir;
+  const fs::path tampered = dir.path() / "installer.exe";
+  std::string bytes = read_text(installer);
+  bytes[bytes.size() / 2] ^= 1;
+  std::ofstream(tampered, std::ios::binary) << bytes;
+  for (const char* name : {"installer.ED.minisig", "installer.Ed.minisig"}) {
+    EXPECT_EQ(verify_file(key("release.pub"), signature(name), tampered).error().kind, UpdateError::Kind::Unverified)
+        << name;
+  }
+  Signature edited = signature("installer.ED.minisig");
+  edited.trusted_comment += " ";
+  EXPECT_EQ(verify_file(key("release.pub"), edited, installer).error().message,
+            "the update signature's trusted comment is not signed by the updater's key");
+}
+
+TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
+  http_testing::TempDir dir;
+  auto server = http_testing::Server::start();
+  ASSERT_TRUE(server) << server.error();
+  const std::string installer = read_text(fixtures / "installer.exe");
+  std::string document = R"({"version":"0.3.0","platforms":{"windows-x86_64":{"url":")" +
+                         server->url("/setup.exe") + R"(","signature":")";
+  for (char c : read_text(fixtures / "installer.ED.minisig")) document += c == '\n' ? std::string("\\n") : std::string(1, c);
+  document += R"("}}})";
+  server->handle("/latest.json", [document](const http_testing::Request&) { return http_testing::Reply(200, document); });
+  server->handle("/setup.exe", [installer](const http_testing::Request&) { return http_testing::Reply(200, installer); });
+
+  Settings settings;
+  settings.endpoint = server->url("/latest.json");
+  settings.public_key = base64(read_text(fixtures / "release.pub"));
+  settings.current_version = "0.2.25";
+  settings.target = dir.path() / "vexmoor-launcher.exe";
+  Updater updater(settings);
+  auto found = updater.check();
+  ASSERT_TRUE(found) << found.error().message;
+  ASSERT_TRUE(*found);
+  std::uint64_t received = 0;
+  auto installed = updater.download_and_install((*found)->rid, [&](const DownloadEvent& e) { received += e.chunk_length; });
+  ASSERT_TRUE(installed) << installed.error().message;
+  EXPECT_TRUE(installed->end_launcher);
+  EXPECT_EQ(received, installer.size());
+
+  const fs::path record = dir.path() / "installer-args.txt";
+  for (int i = 0; i < 200 && read_text(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(read_text(record), "/S");
+  EXPECT_EQ(download_path(settings.target), dir.path() / "vexmoor-launcher-update.exe");
+}
+
+}  // namespace

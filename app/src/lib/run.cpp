@@ -14,6 +14,7 @@
 #include "desktop/single_instance.h"
 #include "desktop/window_state.h"
 #include "launcher_core/config.h"
+#include "updater/service.h"
 
 namespace app {
 
@@ -44,7 +45,7 @@ void run() {
   builder.service(desktop::dialogs());                            // 4
   builder.service(desktop::process_control());                    // 5
   builder.service(desktop::clipboard());                          // 6
-  // 7. self-updater with context.updater: registered here by the self-updater.
+  builder.service(updater::service());                           // 7: with context.updater
 
   builder.setup([](desktop::App& app) { return open_config_store(app); });
   builder.invoke_handler(handle_invoke);

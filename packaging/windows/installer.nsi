@@ -3,7 +3,8 @@
 ; launcher. Built by `./dev package`:
 ;   makensis -DVERSION=0.2.25 -DEXE=path/vexmoor-launcher.exe -DICONS=app/icons -DOUTFILE=setup.exe installer.nsi
 
-Unicode true
+; A 64-bit installer for the 64-bit launcher (and Wine without 32-bit support runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

@@ -45,7 +45,7 @@ void run() {
   builder.service(desktop::dialogs());                            // 4
   builder.service(desktop::process_control());                    // 5
   builder.service(desktop::clipboard());                          // 6
-  builder.service(updater::service());                           // 7: with context.updater
+  builder.service(updater::service());                            // 7: with context.updater
 
   builder.setup([](desktop::App& app) { return open_config_store(app); });
   builder.invoke_handler(handle_invoke);

@@ -10,7 +10,8 @@
 
 namespace updater::detail {
 
-[[nodiscard]] bool ed25519_verify(std::span<const std::uint8_t, 64> signature, std::span<const std::uint8_t> message,
+[[nodiscard]] bool ed25519_verify(std::span<const std::uint8_t, 64> signature,
+                                  std::span<const std::uint8_t> message,
                                   std::span<const std::uint8_t, 32> public_key);
 
 class Blake2b512 {

@@ -19,7 +19,8 @@ void ensure_sodium() {
 bool ed25519_verify(std::span<const std::uint8_t, 64> signature, std::span<const std::uint8_t> message,
                     std::span<const std::uint8_t, 32> public_key) {
   ensure_sodium();
-  return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), public_key.data()) == 0;
+  return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), public_key.data()) ==
+         0;
 }
 
 struct Blake2b512::State {

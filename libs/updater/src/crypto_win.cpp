@@ -78,7 +78,8 @@ bool ed25519_verify(std::span<const std::uint8_t, 64> signature, std::span<const
   Context ctx;
   if (gcry_mpi_ec_new(&ctx.value, nullptr, "Ed25519") != 0) return false;
   Point a, r;
-  if (!decode_point(a, public_key, ctx.value) || !decode_point(r, signature.first<32>(), ctx.value)) return false;
+  if (!decode_point(a, public_key, ctx.value) || !decode_point(r, signature.first<32>(), ctx.value))
+    return false;
   Mpi order(gcry_mpi_ec_get_mpi("n", ctx.value, 1));
   Mpi s = little_endian(signature.last<32>());
   if (order.value == nullptr || gcry_mpi_cmp(s.value, order.value) >= 0) return false;
@@ -111,7 +112,9 @@ Blake2b512::Blake2b512() : state_(std::make_unique<State>()) {
 
 Blake2b512::~Blake2b512() { gcry_md_close(state_->hash); }
 
-void Blake2b512::update(std::span<const std::uint8_t> data) { gcry_md_write(state_->hash, data.data(), data.size()); }
+void Blake2b512::update(std::span<const std::uint8_t> data) {
+  gcry_md_write(state_->hash, data.data(), data.size());
+}
 
 std::array<std::uint8_t, 64> Blake2b512::finish() {
   std::array<std::uint8_t, 64> out{};

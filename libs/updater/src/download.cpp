@@ -13,8 +13,8 @@ namespace {
 constexpr std::size_t piece_size = 64 * 1024;
 
 UpdateError too_big(std::string_view url, std::uint64_t limit) {
-  return detail::error(UpdateError::Kind::TooBig,
-                       "the update at " + std::string(url) + " is larger than " + std::to_string(limit) + " bytes");
+  return detail::error(UpdateError::Kind::TooBig, "the update at " + std::string(url) + " is larger than " +
+                                                      std::to_string(limit) + " bytes");
 }
 
 std::expected<void, UpdateError> write_body(http::Response& response, std::string_view url,
@@ -27,8 +27,9 @@ std::expected<void, UpdateError> write_body(http::Response& response, std::strin
   for (;;) {
     auto n = response.read(buffer);
     if (!n) {
-      return std::unexpected(detail::error(UpdateError::Kind::Http, "update download failed: " + response.url() +
-                                                                        ": " + base::to_string(n.error())));
+      return std::unexpected(
+          detail::error(UpdateError::Kind::Http,
+                        "update download failed: " + response.url() + ": " + base::to_string(n.error())));
     }
     if (*n == 0) break;
     received += *n;

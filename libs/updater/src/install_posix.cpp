@@ -39,9 +39,9 @@ std::expected<Installed, UpdateError> install_file(const fs::path& downloaded, c
   // The new executable gets the old one's permissions, and can always be run by its owner.
   std::error_code ec;
   fs::perms perms = fs::status(target, ec).permissions();
-  if (ec || perms == fs::perms::unknown) perms = fs::perms::owner_all | fs::perms::group_read |
-                                                 fs::perms::group_exec | fs::perms::others_read |
-                                                 fs::perms::others_exec;
+  if (ec || perms == fs::perms::unknown)
+    perms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+            fs::perms::others_exec;
   fs::permissions(downloaded, perms | fs::perms::owner_exec, ec);
   if (ec) return std::unexpected(detail::io_error(downloaded, base::IoError::from_os(ec.value())));
   // One rename: the running process keeps its open file, later starts get the new one, and a

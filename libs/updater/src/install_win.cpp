@@ -47,8 +47,8 @@ std::expected<Installed, UpdateError> install_file(const fs::path& downloaded, c
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(downloaded.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(downloaded.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
     return std::unexpected(detail::io_error(downloaded, base::last_os_error()));
   }
   Handle thread, child;

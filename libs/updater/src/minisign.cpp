@@ -108,7 +108,8 @@ std::expected<PublicKey, UpdateError> read_public_key_setting(std::string_view b
 std::expected<Signature, UpdateError> read_signature(std::string_view file_text) {
   auto lines = lines_of(file_text);
   if (lines.size() != 4) return bad_signature("expected four lines");
-  if (!lines[0].starts_with(untrusted_prefix)) return bad_signature("the first line is not an untrusted comment");
+  if (!lines[0].starts_with(untrusted_prefix))
+    return bad_signature("the first line is not an untrusted comment");
   if (!lines[2].starts_with(trusted_prefix)) return bad_signature("the third line is not a trusted comment");
   auto main = detail::decode_base64(lines[1]);
   if (!main || main->size() != 74) return bad_signature("the signature line is not Base64 of 74 bytes");

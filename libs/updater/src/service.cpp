@@ -9,7 +9,8 @@ namespace updater {
 namespace {
 
 std::string invalid_args(const desktop::Invocation& call, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + call.command() + "`: " + std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + call.command() +
+         "`: " + std::string(reason);
 }
 
 const json::Value* argument(const desktop::Invocation& call, std::string_view key) {
@@ -19,17 +20,22 @@ const json::Value* argument(const desktop::Invocation& call, std::string_view ke
 
 std::expected<std::uint32_t, std::string> read_rid(const desktop::Invocation& call) {
   const json::Value* value = argument(call, "rid");
-  if (value == nullptr) return std::unexpected(invalid_args(call, "rid", "command " + call.command() + " missing required key rid"));
+  if (value == nullptr)
+    return std::unexpected(
+        invalid_args(call, "rid", "command " + call.command() + " missing required key rid"));
   auto n = json::as_u64(*value);
   if (!n) return std::unexpected(invalid_args(call, "rid", json::to_string(n.error())));
-  if (*n > 0xffffffffu) return std::unexpected(invalid_args(call, "rid", "invalid value: integer `" + std::to_string(*n) + "`, expected u32"));
+  if (*n > 0xffffffffu)
+    return std::unexpected(
+        invalid_args(call, "rid", "invalid value: integer `" + std::to_string(*n) + "`, expected u32"));
   return static_cast<std::uint32_t>(*n);
 }
 
 std::expected<desktop::Channel, std::string> read_channel(const desktop::Invocation& call) {
   const json::Value* value = argument(call, "onEvent");
   if (value == nullptr) {
-    return std::unexpected(invalid_args(call, "onEvent", "command " + call.command() + " missing required key onEvent"));
+    return std::unexpected(
+        invalid_args(call, "onEvent", "command " + call.command() + " missing required key onEvent"));
   }
   auto text = json::as_string(*value);
   if (!text) return std::unexpected(invalid_args(call, "onEvent", json::to_string(text.error())));
@@ -79,7 +85,12 @@ std::string event_message(const DownloadEvent& event) {
       w.end_object();
       break;
     case DownloadEvent::Kind::Progress:
-      w.key("event").value("Progress").key("data").begin_object().key("chunkLength").value(event.chunk_length);
+      w.key("event")
+          .value("Progress")
+          .key("data")
+          .begin_object()
+          .key("chunkLength")
+          .value(event.chunk_length);
       w.end_object();
       break;
     case DownloadEvent::Kind::Finished: w.key("event").value("Finished"); break;
@@ -111,16 +122,17 @@ bool serve(Updater& updater, std::string_view name, desktop::Invocation& call, E
     auto channel = read_channel(call);
     if (!channel) return std::move(call).reject(channel.error()), true;
     const bool and_install = name == "download_and_install";
-    run_blocking(call, [&updater, rid = *rid, channel = std::move(*channel), and_install,
-                        end = std::move(end_launcher)]() mutable -> Reply {
-      auto send = [&channel](const DownloadEvent& event) { channel.send(event_message(event)); };
-      if (!and_install) {
-        auto fetched = updater.download(rid, send);
-        if (!fetched) return std::unexpected(fetched.error());
-        return std::string("null");
-      }
-      return installed_reply(updater.download_and_install(rid, send), end);
-    });
+    run_blocking(call,
+                 [&updater, rid = *rid, channel = std::move(*channel), and_install,
+                  end = std::move(end_launcher)]() mutable -> Reply {
+                   auto send = [&channel](const DownloadEvent& event) { channel.send(event_message(event)); };
+                   if (!and_install) {
+                     auto fetched = updater.download(rid, send);
+                     if (!fetched) return std::unexpected(fetched.error());
+                     return std::string("null");
+                   }
+                   return installed_reply(updater.download_and_install(rid, send), end);
+                 });
     return true;
   }
   return false;

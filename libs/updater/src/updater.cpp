@@ -32,8 +32,8 @@ std::expected<std::string, UpdateError> fetch_text(const std::string& url, const
   if (!response) return std::unexpected(detail::http_error(response.error()));
   auto text = http::read_to_string(*response);
   if (!text) {
-    return std::unexpected(
-        detail::error(Kind::Http, "update request failed: " + response->url() + ": " + base::to_string(text.error())));
+    return std::unexpected(detail::error(
+        Kind::Http, "update request failed: " + response->url() + ": " + base::to_string(text.error())));
   }
   return std::move(*text);
 }
@@ -47,19 +47,20 @@ std::expected<std::optional<Update>, UpdateError> Updater::check() {
   if (auto key = read_public_key_setting(settings_.public_key); !key) return std::unexpected(key.error());
   auto current = parse_version(settings_.current_version);
   if (!current) {
-    return std::unexpected(detail::error(
-        Kind::BadVersion, "invalid version `" + settings_.current_version + "` of this build: " + current.error()));
+    return std::unexpected(detail::error(Kind::BadVersion, "invalid version `" + settings_.current_version +
+                                                               "` of this build: " + current.error()));
   }
   auto text = fetch_text(settings_.endpoint, settings_.http);
   if (!text) return std::unexpected(text.error());
   auto metadata = read_metadata(*text);
   if (!metadata) {
-    return std::unexpected(detail::error(Kind::Metadata, "update metadata json error: " + json::to_string(metadata.error())));
+    return std::unexpected(
+        detail::error(Kind::Metadata, "update metadata json error: " + json::to_string(metadata.error())));
   }
   auto offered = parse_version(metadata->version);
   if (!offered) {
-    return std::unexpected(detail::error(
-        Kind::BadVersion, "invalid version `" + metadata->version + "` in update metadata: " + offered.error()));
+    return std::unexpected(detail::error(Kind::BadVersion, "invalid version `" + metadata->version +
+                                                               "` in update metadata: " + offered.error()));
   }
   if (*offered <= *current) return std::nullopt;
   auto artifact = artifact_for(*metadata, settings_.platform);
@@ -75,12 +76,14 @@ std::expected<Updater::Pending, UpdateError> Updater::pending(std::uint32_t rid)
   std::scoped_lock lock(mutex_);
   auto found = pending_.find(rid);
   if (found == pending_.end()) {
-    return std::unexpected(detail::error(Kind::UnknownUpdate, "no update with handle " + std::to_string(rid)));
+    return std::unexpected(
+        detail::error(Kind::UnknownUpdate, "no update with handle " + std::to_string(rid)));
   }
   return found->second;
 }
 
-std::expected<void, UpdateError> Updater::verify(const Pending& update, const std::filesystem::path& file) const {
+std::expected<void, UpdateError> Updater::verify(const Pending& update,
+                                                 const std::filesystem::path& file) const {
   auto key = read_public_key_setting(settings_.public_key);
   if (!key) return std::unexpected(key.error());
   auto signature = read_signature(update.artifact.signature);
@@ -90,9 +93,11 @@ std::expected<void, UpdateError> Updater::verify(const Pending& update, const st
   // older signed file as a newer version, or another platform's file, is refused.
   const std::string version_word = "version:" + update.version;
   const std::string platform_word = "platform:" + settings_.platform;
-  if (!has_word(signature->trusted_comment, version_word) || !has_word(signature->trusted_comment, platform_word)) {
-    return std::unexpected(detail::error(Kind::Unverified, "the update signature's trusted comment does not name " +
-                                                               version_word + " " + platform_word));
+  if (!has_word(signature->trusted_comment, version_word) ||
+      !has_word(signature->trusted_comment, platform_word)) {
+    return std::unexpected(detail::error(
+        Kind::Unverified,
+        "the update signature's trusted comment does not name " + version_word + " " + platform_word));
   }
   return {};
 }
@@ -100,7 +105,8 @@ std::expected<void, UpdateError> Updater::verify(const Pending& update, const st
 std::expected<void, UpdateError> Updater::fetch(std::uint32_t rid, const Pending& update,
                                                 const DownloadCallback& on_event) {
   const auto temp = download_path(settings_.target);
-  auto fetched = updater::download(update.artifact.url, temp, settings_.download_limit, settings_.http, on_event);
+  auto fetched =
+      updater::download(update.artifact.url, temp, settings_.download_limit, settings_.http, on_event);
   if (!fetched) return fetched;
   if (auto verified = verify(update, temp); !verified) {
     remove_quietly(temp);
@@ -140,8 +146,8 @@ std::expected<Installed, UpdateError> Updater::install(std::uint32_t rid) {
   auto update = pending(rid);
   if (!update) return std::unexpected(update.error());
   if (!update->downloaded) {
-    return std::unexpected(
-        detail::error(Kind::UnknownUpdate, "the update with handle " + std::to_string(rid) + " is not downloaded"));
+    return std::unexpected(detail::error(
+        Kind::UnknownUpdate, "the update with handle " + std::to_string(rid) + " is not downloaded"));
   }
   return put_in_place(rid, *update);
 }

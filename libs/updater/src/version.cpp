@@ -19,7 +19,8 @@ bool identifier_chars(std::string_view s) {
 
 std::expected<std::uint64_t, std::string> number(std::string_view part) {
   if (!all_digits(part)) return std::unexpected("`" + std::string(part) + "` is not a number");
-  if (part.size() > 1 && part[0] == '0') return std::unexpected("leading zero in `" + std::string(part) + "`");
+  if (part.size() > 1 && part[0] == '0')
+    return std::unexpected("leading zero in `" + std::string(part) + "`");
   std::uint64_t value = 0;
   auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
   if (ec != std::errc{}) return std::unexpected("`" + std::string(part) + "` is too large");
@@ -85,7 +86,8 @@ std::expected<Version, std::string> parse_version(std::string_view text) {
   }
   if (!pre.empty()) {
     for (auto id : split(pre, '.')) {
-      if (!identifier_chars(id)) return std::unexpected("invalid pre-release identifier `" + std::string(id) + "`");
+      if (!identifier_chars(id))
+        return std::unexpected("invalid pre-release identifier `" + std::string(id) + "`");
       if (all_digits(id) && id.size() > 1 && id[0] == '0') {
         return std::unexpected("leading zero in `" + std::string(id) + "`");
       }

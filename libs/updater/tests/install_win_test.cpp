@@ -59,7 +59,8 @@ TEST(WindowsVerify, MinisignSignaturesHoldAndFail) {
   bytes[bytes.size() / 2] ^= 1;
   std::ofstream(tampered, std::ios::binary) << bytes;
   for (const char* name : {"installer.ED.minisig", "installer.Ed.minisig"}) {
-    EXPECT_EQ(verify_file(key("release.pub"), signature(name), tampered).error().kind, UpdateError::Kind::Unverified)
+    EXPECT_EQ(verify_file(key("release.pub"), signature(name), tampered).error().kind,
+              UpdateError::Kind::Unverified)
         << name;
   }
   Signature edited = signature("installer.ED.minisig");
@@ -75,10 +76,13 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
   const std::string installer = read_text(fixtures / "installer.exe");
   std::string document = R"({"version":"0.3.0","platforms":{"windows-x86_64":{"url":")" +
                          server->url("/setup.exe") + R"(","signature":")";
-  for (char c : read_text(fixtures / "installer.ED.minisig")) document += c == '\n' ? std::string("\\n") : std::string(1, c);
+  for (char c : read_text(fixtures / "installer.ED.minisig"))
+    document += c == '\n' ? std::string("\\n") : std::string(1, c);
   document += R"("}}})";
-  server->handle("/latest.json", [document](const http_testing::Request&) { return http_testing::Reply(200, document); });
-  server->handle("/setup.exe", [installer](const http_testing::Request&) { return http_testing::Reply(200, installer); });
+  server->handle("/latest.json",
+                 [document](const http_testing::Request&) { return http_testing::Reply(200, document); });
+  server->handle("/setup.exe",
+                 [installer](const http_testing::Request&) { return http_testing::Reply(200, installer); });
 
   Settings settings;
   settings.endpoint = server->url("/latest.json");
@@ -90,13 +94,15 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
   ASSERT_TRUE(found) << found.error().message;
   ASSERT_TRUE(*found);
   std::uint64_t received = 0;
-  auto installed = updater.download_and_install((*found)->rid, [&](const DownloadEvent& e) { received += e.chunk_length; });
+  auto installed = updater.download_and_install((*found)->rid,
+                                                [&](const DownloadEvent& e) { received += e.chunk_length; });
   ASSERT_TRUE(installed) << installed.error().message;
   EXPECT_TRUE(installed->end_launcher);
   EXPECT_EQ(received, installer.size());
 
   const fs::path record = dir.path() / "installer-args.txt";
-  for (int i = 0; i < 200 && read_text(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && read_text(record).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_text(record), "/S");
   EXPECT_EQ(download_path(settings.target), dir.path() / "vexmoor-launcher-update.exe");
 }

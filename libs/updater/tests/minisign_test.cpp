@@ -42,7 +42,8 @@ TEST_F(MinisignTest, PreHashedAndLegacySignaturesVerify) {
     EXPECT_TRUE(verified) << (legacy ? "legacy: " : "pre-hashed: ") << verified.error().message;
   }
   // The key id reads as the tool prints it in the public key's comment.
-  EXPECT_NE(read_text(keys_.public_file).find("minisign public key " + key_id_text(key().key_id)), std::string::npos);
+  EXPECT_NE(read_text(keys_.public_file).find("minisign public key " + key_id_text(key().key_id)),
+            std::string::npos);
 }
 
 TEST_F(MinisignTest, TamperedFileOtherKeyAndEditedCommentFail) {
@@ -53,8 +54,9 @@ TEST_F(MinisignTest, TamperedFileOtherKeyAndEditedCommentFail) {
   auto by_other = verify(text, other);
   ASSERT_FALSE(by_other);
   EXPECT_EQ(by_other.error().kind, Kind::WrongKey);
-  EXPECT_EQ(by_other.error().message, "the update is signed by another key (key id " + key_id_text(key().key_id) +
-                                          ", expected " + key_id_text(other.key_id) + ")");
+  EXPECT_EQ(by_other.error().message, "the update is signed by another key (key id " +
+                                          key_id_text(key().key_id) + ", expected " +
+                                          key_id_text(other.key_id) + ")");
 
   // Another key under this key's id is still refused by the signature itself.
   PublicKey impostor = other;
@@ -65,7 +67,8 @@ TEST_F(MinisignTest, TamperedFileOtherKeyAndEditedCommentFail) {
   edited.replace(edited.find("version:1.0.0"), 13, "version:9.9.9");
   auto comment = verify(edited, key());
   ASSERT_FALSE(comment);
-  EXPECT_EQ(comment.error().message, "the update signature's trusted comment is not signed by the updater's key");
+  EXPECT_EQ(comment.error().message,
+            "the update signature's trusted comment is not signed by the updater's key");
 
   write_text(file_, std::string(300000, 'x') + "enD");
   for (const auto& signature : {text, legacy}) {
@@ -86,7 +89,8 @@ TEST(MinisignText, MalformedKeysAndSignatures) {
       {key_line, "expected a comment line and a key line"},
       {"comment\n" + key_line, "the first line is not an untrusted comment"},
       {comment + key_line.substr(4), "the key line is not Base64 of 42 bytes"},
-      {comment + "RWR0lUmvFrmSkpOwgeRsz79wRaEttqXJhKLYksKu0B/IQGIfOI5520k!", "the key line is not Base64 of 42 bytes"},
+      {comment + "RWR0lUmvFrmSkpOwgeRsz79wRaEttqXJhKLYksKu0B/IQGIfOI5520k!",
+       "the key line is not Base64 of 42 bytes"},
       {comment + "RUR0lUmvFrmSkpOwgeRsz79wRaEttqXJhKLYksKu0B/IQGIfOI5520k/", "the key is not an Ed25519 key"},
   };
   for (const auto& [text, why] : keys) {
@@ -97,18 +101,23 @@ TEST(MinisignText, MalformedKeysAndSignatures) {
   }
   EXPECT_EQ(read_public_key_setting("").error().message, "updates are not configured in this build");
   EXPECT_EQ(read_public_key_setting("").error().kind, Kind::NotConfigured);
-  EXPECT_EQ(read_public_key_setting("not base64").error().message, "invalid updater public key: the setting is not Base64");
+  EXPECT_EQ(read_public_key_setting("not base64").error().message,
+            "invalid updater public key: the setting is not Base64");
 
-  const std::string main = "RUR0lUmvFrmSkphpxLj6HzmfuLO3DmAGk2HWByyL6hT2PvJx58nuWmLig79BfRsv6HatBEARgnFXuxfT4JGu8IhJeIY7oj3lLwg=";
-  const std::string global = "ECgwG8W2mym624adzUxcjR7gDVUoKP9CrIWCHFAyIh2/aQnfnncTR/FZsoC7PeHGZznWVLn3yA1E3uBQep8fCw==";
+  const std::string main =
+      "RUR0lUmvFrmSkphpxLj6HzmfuLO3DmAGk2HWByyL6hT2PvJx58nuWmLig79BfRsv6HatBEARgnFXuxfT4JGu8IhJeIY7oj3lLwg=";
+  const std::string global =
+      "ECgwG8W2mym624adzUxcjR7gDVUoKP9CrIWCHFAyIh2/aQnfnncTR/FZsoC7PeHGZznWVLn3yA1E3uBQep8fCw==";
   const std::string head = "untrusted comment: signature\n";
   EXPECT_TRUE(read_signature(head + main + "\ntrusted comment: t\n" + global + "\n"));
   const std::pair<std::string, std::string> signatures[] = {
       {head + main + "\ntrusted comment: t\n", "expected four lines"},
       {"x\n" + main + "\ntrusted comment: t\n" + global, "the first line is not an untrusted comment"},
       {head + main + "\ncomment: t\n" + global, "the third line is not a trusted comment"},
-      {head + main.substr(4) + "\ntrusted comment: t\n" + global, "the signature line is not Base64 of 74 bytes"},
-      {head + main + "\ntrusted comment: t\n" + global.substr(4), "the global signature is not Base64 of 64 bytes"},
+      {head + main.substr(4) + "\ntrusted comment: t\n" + global,
+       "the signature line is not Base64 of 74 bytes"},
+      {head + main + "\ntrusted comment: t\n" + global.substr(4),
+       "the global signature is not Base64 of 64 bytes"},
       {head + "RXR0" + main.substr(4) + "\ntrusted comment: t\n" + global, "unknown signature algorithm"},
   };
   for (const auto& [text, why] : signatures) {

@@ -25,7 +25,8 @@ TEST(UpdaterService, EventMessages) {
   using updater::DownloadEvent;
   EXPECT_EQ(updater::event_message({.kind = DownloadEvent::Kind::Started, .content_length = 5}),
             R"({"event":"Started","data":{"contentLength":5}})");
-  EXPECT_EQ(updater::event_message({.kind = DownloadEvent::Kind::Started}), R"({"event":"Started","data":{}})");
+  EXPECT_EQ(updater::event_message({.kind = DownloadEvent::Kind::Started}),
+            R"({"event":"Started","data":{}})");
   EXPECT_EQ(updater::event_message({.kind = DownloadEvent::Kind::Progress, .chunk_length = 65536}),
             R"({"event":"Progress","data":{"chunkLength":65536}})");
   EXPECT_EQ(updater::event_message({.kind = DownloadEvent::Kind::Finished}), R"({"event":"Finished"})");

@@ -56,8 +56,8 @@ KeyPair make_keys(const std::filesystem::path& dir, std::string_view name) {
 std::string sign(const KeyPair& keys, const std::filesystem::path& file, std::string_view trusted_comment,
                  bool legacy) {
   auto signature = file.parent_path() / (file.filename().string() + ".minisig");
-  run(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(keys.secret_file) + " -m " + quoted(file) +
-      " -x " + quoted(signature) + " -t '" + std::string(trusted_comment) + "'");
+  run(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(keys.secret_file) + " -m " +
+      quoted(file) + " -x " + quoted(signature) + " -t '" + std::string(trusted_comment) + "'");
   return read_text(signature);
 }
 

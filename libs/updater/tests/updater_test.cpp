@@ -105,7 +105,8 @@ struct Page {
     auto recording = std::make_shared<desktop::RecordingPage>();
     page = recording;
     auto call = desktop::make_invocation(std::string(name), json::parse(args).value(), page, state, runtime);
-    EXPECT_TRUE(updater::serve(updater, name, call, [] { ADD_FAILURE() << "the Linux install never ends the launcher"; }));
+    EXPECT_TRUE(updater::serve(updater, name, call,
+                               [] { ADD_FAILURE() << "the Linux install never ends the launcher"; }));
     auto reply = recording->wait_reply();
     EXPECT_TRUE(reply) << name;
     return reply.value_or(desktop::RecordingPage::Reply{});
@@ -148,7 +149,8 @@ TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
   Updater updater(settings());
   Page page;
   ASSERT_TRUE(page.call(updater, "check", "{}").ok);
-  EXPECT_EQ(page.call(updater, "install", R"({"rid":1})").json, R"("the update with handle 1 is not downloaded")");
+  EXPECT_EQ(page.call(updater, "install", R"({"rid":1})").json,
+            R"("the update with handle 1 is not downloaded")");
 
   auto downloaded = page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})");
   ASSERT_TRUE(downloaded.ok) << downloaded.json;
@@ -172,10 +174,12 @@ TEST_F(UpdaterTest, PageCallArgumentsAreChecked) {
   Page page;
   EXPECT_EQ(page.call(updater, "install", "{}").json,
             R"("invalid args `rid` for command `install`: command install missing required key rid")");
-  EXPECT_EQ(page.call(updater, "download", R"({"rid":1})").json,
-            R"("invalid args `onEvent` for command `download`: command download missing required key onEvent")");
-  EXPECT_EQ(page.call(updater, "download_and_install", R"({"rid":"1","onEvent":"__CHANNEL__:1"})").json,
-            R"("invalid args `rid` for command `download_and_install`: invalid type: string \"1\", expected u64")");
+  EXPECT_EQ(
+      page.call(updater, "download", R"({"rid":1})").json,
+      R"("invalid args `onEvent` for command `download`: command download missing required key onEvent")");
+  EXPECT_EQ(
+      page.call(updater, "download_and_install", R"({"rid":"1","onEvent":"__CHANNEL__:1"})").json,
+      R"("invalid args `rid` for command `download_and_install`: invalid type: string \"1\", expected u64")");
   auto call = desktop::make_invocation("restart", json::Value{}, page.page, page.state, page.runtime);
   EXPECT_FALSE(updater::serve(updater, "restart", call, {}));
 }
@@ -229,7 +233,8 @@ TEST_F(UpdaterTest, EachFailureAnswersItsTextAndChangesNothing) {
        "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64"},
       {"another platform's file",
        [this, files](Settings&) {
-         serve(metadata_path, metadata("0.3.0", files, sign(keys_, artefact_, "version:0.3.0 platform:windows-x86_64")));
+         serve(metadata_path,
+               metadata("0.3.0", files, sign(keys_, artefact_, "version:0.3.0 platform:windows-x86_64")));
        },
        "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64"},
       {"truncated download",
@@ -248,13 +253,16 @@ TEST_F(UpdaterTest, EachFailureAnswersItsTextAndChangesNothing) {
       {"older version", offer("0.2.9", signature_), "null"},
       {"pre-release of the running version", offer("0.2.25-rc.1", signature_), "null"},
       {"platform not listed",
-       [this, files](Settings&) { serve(metadata_path, metadata("0.3.0", files, signature_, "windows-x86_64")); },
+       [this, files](Settings&) {
+         serve(metadata_path, metadata("0.3.0", files, signature_, "windows-x86_64"));
+       },
        "null"},
       {"malformed version", offer("0.3", signature_),
        "invalid version `0.3` in update metadata: expected major.minor.patch"},
       {"invalid document", [this](Settings&) { serve(metadata_path, R"({"version":"0.3.0"})"); },
        "update metadata json error: missing field `platforms` at line 1 column 19"},
-      {"unreadable signature", offer("0.3.0", "not a signature"), "invalid update signature: expected four lines"},
+      {"unreadable signature", offer("0.3.0", "not a signature"),
+       "invalid update signature: expected four lines"},
       {"metadata 404", [this](Settings&) { serve(metadata_path, "gone", 404); },
        "update request failed: " + endpoint + ": status code 404"},
       {"artefact 404", [this](Settings&) { serve("/files/vexmoor-launcher", "gone", 404); },

@@ -38,9 +38,9 @@ TEST(Version, MalformedTextsSayWhy) {
 
 TEST(Version, PrecedenceFollowsSemanticVersioning) {
   // Each is lower than the next.
-  const char* ordered[] = {"0.2.9",        "0.2.25-alpha", "0.2.25-alpha.1", "0.2.25-alpha.beta", "0.2.25-beta.2",
-                           "0.2.25-beta.11", "0.2.25-rc.1", "0.2.25",         "0.2.26",            "0.10.0",
-                           "1.0.0"};
+  const char* ordered[] = {"0.2.9",         "0.2.25-alpha",   "0.2.25-alpha.1", "0.2.25-alpha.beta",
+                           "0.2.25-beta.2", "0.2.25-beta.11", "0.2.25-rc.1",    "0.2.25",
+                           "0.2.26",        "0.10.0",         "1.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     EXPECT_LT(parse_version(ordered[i]).value(), parse_version(ordered[i + 1]).value())
         << ordered[i] << " < " << ordered[i + 1];

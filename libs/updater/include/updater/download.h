@@ -17,7 +17,7 @@ struct DownloadEvent {
   enum class Kind { Started, Progress, Finished };
   Kind kind = Kind::Started;
   std::optional<std::uint64_t> content_length = {};  // Started: as the server declared it
-  std::uint64_t chunk_length = 0;               // Progress: bytes received in this piece
+  std::uint64_t chunk_length = 0;                    // Progress: bytes received in this piece
 };
 
 // Called on the downloading thread; should return quickly.
@@ -28,7 +28,8 @@ inline constexpr std::uint64_t default_download_limit = 512ull << 20;
 // GETs `url` into `temp` (created or truncated): Started once the answer's head is in, Progress per
 // piece written, Finished once the file is complete and flushed. More than `limit` bytes, declared
 // or received, fails with TooBig. On any failure `temp` is removed.
-[[nodiscard]] std::expected<void, UpdateError> download(std::string_view url, const std::filesystem::path& temp,
+[[nodiscard]] std::expected<void, UpdateError> download(std::string_view url,
+                                                        const std::filesystem::path& temp,
                                                         std::uint64_t limit, const http::Options& options,
                                                         const DownloadCallback& on_event);
 

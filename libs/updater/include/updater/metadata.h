@@ -46,7 +46,8 @@ struct UpdateMetadata {
 
   static constexpr auto json_record() {
     return json::record("UpdateMetadata", json::required("version", &UpdateMetadata::version),
-                        json::field("date", &UpdateMetadata::date), json::field("notes", &UpdateMetadata::notes),
+                        json::field("date", &UpdateMetadata::date),
+                        json::field("notes", &UpdateMetadata::notes),
                         json::required("platforms", &UpdateMetadata::platforms));
   }
 };

@@ -8,17 +8,17 @@ namespace updater {
 
 struct UpdateError {
   enum class Kind {
-    NotConfigured,   // the build carries no public key
-    BadKey,          // the public-key setting cannot be read
-    Http,            // the metadata or the artefact could not be fetched
-    Metadata,        // the metadata document is not valid
-    BadVersion,      // the metadata's version is not a semantic version
-    TooBig,          // the artefact is larger than the download bound
-    BadSignature,    // the signature text cannot be read
-    WrongKey,        // the signature was made by another key
-    Unverified,      // the signature does not hold for the file or its trusted comment
-    UnknownUpdate,   // no update with that handle
-    Io,              // a file operation failed
+    NotConfigured,  // the build carries no public key
+    BadKey,         // the public-key setting cannot be read
+    Http,           // the metadata or the artefact could not be fetched
+    Metadata,       // the metadata document is not valid
+    BadVersion,     // the metadata's version is not a semantic version
+    TooBig,         // the artefact is larger than the download bound
+    BadSignature,   // the signature text cannot be read
+    WrongKey,       // the signature was made by another key
+    Unverified,     // the signature does not hold for the file or its trusted comment
+    UnknownUpdate,  // no update with that handle
+    Io,             // a file operation failed
   };
   Kind kind = Kind::Io;
   std::string message;  // the display text

@@ -23,9 +23,9 @@
 namespace updater {
 
 struct Settings {
-  std::string endpoint;         // the update-metadata address
-  std::string public_key;       // Base64 of the minisign public-key file; empty: not configured
-  std::string current_version;  // the running launcher's version
+  std::string endpoint;          // the update-metadata address
+  std::string public_key;        // Base64 of the minisign public-key file; empty: not configured
+  std::string current_version;   // the running launcher's version
   std::filesystem::path target;  // the running executable
   std::string platform = std::string(platform_key());
   std::uint64_t download_limit = default_download_limit;
@@ -48,7 +48,8 @@ class Updater {
   [[nodiscard]] std::expected<std::optional<Update>, UpdateError> check();
 
   // Downloads the update into its file beside the target and verifies it.
-  [[nodiscard]] std::expected<void, UpdateError> download(std::uint32_t rid, const DownloadCallback& on_event);
+  [[nodiscard]] std::expected<void, UpdateError> download(std::uint32_t rid,
+                                                          const DownloadCallback& on_event);
   // Installs the downloaded update, verifying it again first.
   [[nodiscard]] std::expected<Installed, UpdateError> install(std::uint32_t rid);
   [[nodiscard]] std::expected<Installed, UpdateError> download_and_install(std::uint32_t rid,
@@ -63,7 +64,8 @@ class Updater {
     bool downloaded = false;
   };
   [[nodiscard]] std::expected<Pending, UpdateError> pending(std::uint32_t rid) const;
-  [[nodiscard]] std::expected<void, UpdateError> verify(const Pending& update, const std::filesystem::path& file) const;
+  [[nodiscard]] std::expected<void, UpdateError> verify(const Pending& update,
+                                                        const std::filesystem::path& file) const;
   [[nodiscard]] std::expected<void, UpdateError> fetch(std::uint32_t rid, const Pending& update,
                                                        const DownloadCallback& on_event);
   [[nodiscard]] std::expected<Installed, UpdateError> put_in_place(std::uint32_t rid, const Pending& update);

@@ -155,6 +155,14 @@ desktop::Service service() {
     app.state().emplace<Updater>(settings_from(context.updater, context.identity.version));
     return {};
   };
+  for (std::string_view name : call_names) {
+    service.calls[std::string(name)] = [name](desktop::App& app, desktop::Invocation call) {
+      Updater* updater = app.state().get<Updater>();
+      if (updater == nullptr) return std::move(call).reject("the updater is not running");
+      // Windows: the installer now runs and replaces the launcher once it has ended.
+      serve(*updater, name, call, [&app] { app.exit(0); });
+    };
+  }
   return service;
 }
 

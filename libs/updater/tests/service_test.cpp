@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "desktop/testing.h"
+#include "json/value.h"
 #include "updater/service.h"
 
 namespace {
@@ -19,6 +21,32 @@ TEST(UpdaterService, KeepsAnUpdaterForTheContextsSettings) {
   EXPECT_EQ(kept->settings().current_version, "0.2.25");
   EXPECT_EQ(kept->settings().platform, updater::platform_key());
   EXPECT_EQ(kept->settings().target, updater::current_executable().value());
+}
+
+TEST(UpdaterService, OffersThePageItsFourCalls) {
+  desktop::Service service = updater::service();
+  EXPECT_EQ(service.name, "updater");
+  std::vector<std::string> names;
+  for (const auto& [name, handler] : service.calls) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"check", "download", "download_and_install", "install"}));
+
+  // A call reaches the application's Updater: this one has no key, so it never asks anyone.
+  desktop::Context context;
+  context.identity.version = "0.2.25";
+  context.updater = {{"https://updates.example/launcher/latest.json"}, "", "quiet"};
+  desktop::Builder builder;
+  builder.service(updater::service());
+  auto app = std::move(builder).build(context);
+  ASSERT_TRUE(app) << desktop::to_string(app.error());
+  auto page = std::make_shared<desktop::RecordingPage>();
+  desktop::AppState unused_state;
+  desktop::TaskRuntime runtime(1);
+  service.calls["check"](
+      *app, desktop::make_invocation("plugin:updater|check", json::Value{}, page, unused_state, runtime));
+  auto reply = page->wait_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->json, R"("updates are not configured in this build")");
 }
 
 TEST(UpdaterService, EventMessages) {

@@ -41,8 +41,9 @@ bool serve(Updater& updater, std::string_view name, desktop::Invocation& call, E
 // The updater's settings for this build, from the context's updater settings and version.
 [[nodiscard]] Settings settings_from(const desktop::UpdaterSettings& updater, std::string current_version);
 
-// The platform service: when started it keeps an `Updater` for the context's settings in the
-// application state, where `serve`'s callers find it.
+// The platform service "updater": when started it keeps an `Updater` for the context's settings
+// in the application state; its calls (`call_names`) serve the page through it, and an install
+// that needs the launcher gone ends the application.
 [[nodiscard]] desktop::Service service();
 
 }  // namespace updater

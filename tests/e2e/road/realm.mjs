@@ -1,0 +1,160 @@
+// A whole realm on loopback: nginx serving the realm configuration, two channels' manifests,
+// their files and the launcher's update metadata, and a TCP listener standing for the game port.
+import { spawn } from 'node:child_process';
+import { createHash, randomBytes } from 'node:crypto';
+import { mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+// A free loopback port, as the kernel hands it out.
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export class Realm {
+  constructor(root) {
+    this.root = root;
+    this.www = path.join(root, 'www');
+    this.channels = {};
+  }
+
+  get url() {
+    return `http://127.0.0.1:${this.httpPort}`;
+  }
+
+  async start() {
+    this.httpPort = await freePort();
+    this.gamePort = await freePort();
+    mkdirSync(this.www, { recursive: true });
+    await this.startNginx();
+    await this.openGamePort();
+  }
+
+  // Publishes a channel: `files` maps manifest paths to their bytes (null: deprecated).
+  publish(channel, files) {
+    const dir = path.join(this.www, 'files', channel);
+    const entries = [];
+    for (const [file, bytes] of Object.entries(files)) {
+      if (bytes === null) {
+        entries.push({ path: file, hash: '0'.repeat(64), size: 0, deprecated: true });
+        continue;
+      }
+      const target = path.join(dir, ...file.split('/'));
+      mkdirSync(path.dirname(target), { recursive: true });
+      writeFileSync(target, bytes);
+      entries.push({ path: file, hash: sha256(bytes), size: bytes.length });
+    }
+    const manifest = {
+      manifest_version: 1,
+      channel,
+      generated_at: new Date().toISOString(),
+      hash_algo: 'sha256',
+      base_url: `${this.url}/files/${channel}/`,
+      files: entries,
+    };
+    this.channels[channel] = manifest;
+    this.write(`manifests/${channel}.json`, JSON.stringify(manifest, null, 2));
+    this.writeConfig();
+    return manifest;
+  }
+
+  writeConfig(extra = {}) {
+    const manifests = Object.fromEntries(
+      Object.keys(this.channels).map((name) => [name, `${this.url}/manifests/${name}.json`]),
+    );
+    this.config = { realm_ip: '127.0.0.1', realm_port: this.gamePort, manifests, launcher_version: '0.2.25', ...extra };
+    this.write('launcher-config.json', JSON.stringify(this.config, null, 2));
+  }
+
+  write(file, content) {
+    const target = path.join(this.www, ...file.split('/'));
+    mkdirSync(path.dirname(target), { recursive: true });
+    writeFileSync(target, content);
+  }
+
+  remove(file) {
+    rmSync(path.join(this.www, ...file.split('/')), { force: true });
+  }
+
+  startNginx() {
+    const prefix = path.join(this.root, 'nginx');
+    mkdirSync(path.join(prefix, 'logs'), { recursive: true });
+    const conf = path.join(prefix, 'nginx.conf');
+    writeFileSync(
+      conf,
+      `daemon off;
+master_process off;
+worker_processes 1;
+error_log ${prefix}/logs/error.log warn;
+pid ${prefix}/nginx.pid;
+events { worker_connections 64; }
+http {
+  access_log ${prefix}/logs/access.log;
+  client_body_temp_path ${prefix}/body;
+  proxy_temp_path ${prefix}/proxy;
+  fastcgi_temp_path ${prefix}/fastcgi;
+  uwsgi_temp_path ${prefix}/uwsgi;
+  scgi_temp_path ${prefix}/scgi;
+  types { application/json json; application/octet-stream bin exe dll; }
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:${this.httpPort};
+    root ${this.www};
+    etag off;
+    if_modified_since off;
+    add_header Cache-Control no-store;
+  }
+}
+`,
+    );
+    this.nginx = spawn('/usr/sbin/nginx', ['-p', prefix, '-c', conf], { stdio: ['ignore', 'inherit', 'inherit'] });
+    return waitForPort(this.httpPort);
+  }
+
+  // The game port: accepts and closes, which is all the ping needs.
+  openGamePort() {
+    return new Promise((resolve, reject) => {
+      this.game = net.createServer((socket) => socket.destroy());
+      this.game.once('error', reject);
+      this.game.listen(this.gamePort, '127.0.0.1', resolve);
+    });
+  }
+
+  closeGamePort() {
+    return new Promise((resolve) => this.game.close(() => resolve()));
+  }
+
+  async stop() {
+    if (this.game?.listening) await this.closeGamePort();
+    this.nginx?.kill('SIGTERM');
+  }
+}
+
+export async function waitForPort(port, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+    if (open) return;
+    if (Date.now() > end) throw new Error(`nothing listens on 127.0.0.1:${port}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Deterministic-looking bytes of a given size for the fixture's files.
+export const bytes = (size) => randomBytes(size);
+export const readJson = (file) => JSON.parse(readFileSync(file, 'utf8'));

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -192,6 +194,8 @@ struct Shell {
   std::map<std::uint64_t, PendingReply> replies;
   std::uint64_t next_call = 1;
   bool page_ready = false;
+  bool automated = false;  // driven by WebDriver (see automation_requested)
+  bool view_handed = false;  // the automation session has the view
   bool script_running = false;  // a batch is being run by the page
   GObjectPtr<GCancellable> cancel{g_cancellable_new()};
   std::vector<GtkPage::Item> waiting;  // channel traffic held until the page is ready
@@ -420,6 +424,43 @@ void add_script(WebKitUserContentManager* content, const char* source, const cha
   webkit_user_script_unref(script);
 }
 
+// WebDriver's driver starts the program with the argument the test gives it and announces its
+// inspector port in WEBKIT_INSPECTOR_SERVER. Both are needed: WebKit opens that port whenever the
+// variable is set, so a normal run unsets it before any WebKit call.
+bool automation_requested() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  std::string args((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  bool flag = false;
+  for (std::size_t at = args.find('\0'); at != std::string::npos && at + 1 < args.size();) {
+    std::size_t end = args.find('\0', at + 1);
+    if (args.compare(at + 1, end - at - 1, "--automation") == 0) flag = true;
+    at = end;
+  }
+  bool automated = flag && g_getenv("WEBKIT_INSPECTOR_SERVER");
+  if (!automated) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  return automated;
+}
+
+// The driver's session end closes the window the way the player would, so the services see it.
+void close_window(Shell& shell) {
+  if (shell.window) gtk_window_close(GTK_WINDOW(shell.window));
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+                     // The session's one browsing context is the window's view; the launcher opens no others.
+                     auto* shell = static_cast<Shell*>(data);
+                     if (shell->view_handed) return static_cast<WebKitWebView*>(nullptr);
+                     shell->view_handed = true;
+                     return shell->view;
+                   }),
+                   data);
+  g_signal_connect(session, "will-close", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+                     on_main_loop([shell = static_cast<Shell*>(data)] { close_window(*shell); });
+                   }),
+                   data);
+}
+
 void set_icon(GtkWindow* window, const Icon& icon) {
   if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
   GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
@@ -433,9 +474,16 @@ void build_window(Shell& shell) {
   const Context& context = shell.impl.context;
   std::string data_dir = (shell.impl.web_data_dir / "data").string();
   std::string cache_dir = (shell.impl.web_data_dir / "cache").string();
-  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  // An automated run keeps no web data, so the player's stays as it was.
+  GObjectPtr<WebKitWebsiteDataManager> data(
+      shell.automated ? webkit_website_data_manager_new_ephemeral()
+                      : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                        "base-cache-directory", cache_dir.c_str(), nullptr));
   shell.context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  if (shell.automated) {
+    webkit_web_context_set_automation_allowed(shell.context.get(), TRUE);
+    g_signal_connect(shell.context.get(), "automation-started", G_CALLBACK(on_automation_started), &shell);
+  }
   webkit_web_context_register_uri_scheme(shell.context.get(), PageServer::scheme, serve, &shell, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(shell.context.get()),
                                                         PageServer::scheme);
@@ -467,7 +515,14 @@ void build_window(Shell& shell) {
   set_icon(window, context.icon);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(),
-                                            "user-content-manager", shell.content.get(), nullptr));
+                                            "user-content-manager", shell.content.get(),
+                                            "is-controlled-by-automation", shell.automated, nullptr));
+  if (shell.automated) {
+    g_signal_connect(shell.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                       close_window(*static_cast<Shell*>(data));
+                     }),
+                     &shell);
+  }
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
   bool native_dialogs = std::any_of(shell.impl.services.begin(), shell.impl.services.end(),
@@ -499,12 +554,14 @@ void build_window(Shell& shell) {
 }  // namespace
 
 int App::run() {
+  bool automated = automation_requested();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fputs("failed to create the window: no display\n", stderr);
     return 101;
   }
   auto shell = std::make_shared<Shell>(*impl_);
   impl_->shell = shell;
+  shell->automated = automated;
   build_window(*shell);
   if (impl_->setup) {
     if (auto ready = impl_->setup(*this); !ready) {

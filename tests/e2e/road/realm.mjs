@@ -112,6 +112,8 @@ http {
     etag off;
     if_modified_since off;
     add_header Cache-Control no-store;
+    # Slow enough that the progress panel is seen moving, fast enough for a short road.
+    limit_rate 3m;
   }
 }
 `,

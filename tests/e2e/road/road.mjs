@@ -1,0 +1,372 @@
+// A player's whole road through the real launcher window, driven by WebDriver against a realm on
+// loopback. usage: node road.mjs LAUNCHER SHOTS_DIR (run.sh gives it its network and display).
+import { spawn, spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { Realm, bytes, readJson, waitForPort } from './realm.mjs';
+import { Session, until } from './webdriver.mjs';
+
+const [launcherBuild, shots] = process.argv.slice(2);
+if (!launcherBuild || !shots) {
+  console.error('usage: road.mjs LAUNCHER SHOTS_DIR');
+  process.exit(2);
+}
+
+const LAUNCH_TEXT = 'platform error: this feature is Windows-only and unavailable on this platform';
+const PING_INTERVAL_MS = 10000;
+const DRIVER_PORT = 22010;
+const sha256 = (data) => createHash('sha256').update(data).digest('hex');
+
+// Steps whose part of the program is not there yet, with the reason printed when they are left out.
+const waiting = {};
+
+// ---- the player's machine: every folder the program uses, and its own copy of the program ----
+const root = mkdtempSync(path.join(os.tmpdir(), 'vexmoor-road-'));
+const home = path.join(root, 'home');
+const appdata = path.join(root, 'appdata');
+const launcher = path.join(root, 'programs', 'vexmoor-launcher');
+for (const dir of [home, appdata, path.dirname(launcher)]) mkdirSync(dir, { recursive: true });
+copyFileSync(launcherBuild, launcher);
+const configFile = path.join(appdata, 'com.brightwell.vexmoorlauncher', 'config.json');
+const installRoot = path.join(root, 'Juegos', 'Diablo II Vexmoor');
+
+const realm = new Realm(path.join(root, 'realm'));
+const env = {
+  PATH: process.env.PATH,
+  DISPLAY: process.env.DISPLAY,
+  XAUTHORITY: process.env.XAUTHORITY ?? '',
+  LANG: 'C.UTF-8',
+  HOME: home,
+  APPDATA: appdata,
+  XDG_CONFIG_HOME: path.join(home, '.config'),
+  XDG_DATA_HOME: path.join(home, '.local', 'share'),
+  XDG_CACHE_HOME: path.join(home, '.cache'),
+  XDG_RUNTIME_DIR: path.join(root, 'run'),
+};
+mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+
+// ---- the realm's content: two channels sharing a deprecated path ----
+const MiB = 1 << 20;
+const base = {
+  'Game.exe': bytes(1 * MiB + 123),
+  'Patch_D2.mpq': bytes(2 * MiB),
+  'data/local/Trébol de ñandú.bin': bytes(768 * 1024),
+  'old/Obsoleto.dll': null,
+};
+const maps = { 'maps/Mapa del Sur.ds1': bytes(300 * 1024), 'old/Obsoleto.dll': null };
+
+// ---- reporting ----
+const figures = {};
+let failures = 0;
+const stamp = () => performance.now();
+function log(line) {
+  console.log(`[road ${(performance.now() / 1000).toFixed(1)}s] ${line}`);
+}
+let session;
+async function shot(name) {
+  if (!session) return;
+  try {
+    writeFileSync(path.join(shots, `${name}.png`), await session.screenshot());
+  } catch (error) {
+    log(`screenshot ${name} failed: ${error.message}`);
+  }
+}
+// ROAD_STEPS=01,02 runs only those (while working on the road; later steps build on earlier ones).
+const only = process.env.ROAD_STEPS?.split(',');
+async function step(name, body) {
+  if (only && !only.some((prefix) => name.startsWith(prefix))) return;
+  if (waiting[name]) {
+    log(`SKIP ${name}: ${waiting[name]}`);
+    return;
+  }
+  log(`step ${name}`);
+  try {
+    await body();
+    await shot(name);
+    log(`ok ${name}`);
+  } catch (error) {
+    failures++;
+    await shot(`${name}-failed`);
+    log(`FAIL ${name}: ${error.stack ?? error}`);
+  }
+}
+
+// ---- the driver and the program ----
+let driver;
+function startDriver() {
+  driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${DRIVER_PORT}`, '--host=127.0.0.1'], {
+    env,
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  return waitForPort(DRIVER_PORT, 20000);
+}
+
+async function openLauncher() {
+  const started = stamp();
+  session = await Session.start(
+    `http://127.0.0.1:${DRIVER_PORT}`,
+    { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] } } },
+    90000,
+  );
+  await until('the page shell', () => session.run('return document.querySelector("header h1")?.textContent'), 60000);
+  return stamp() - started;
+}
+
+async function closeLauncher() {
+  await session.end().catch((error) => log(`ending the session: ${error.message}`));
+  session = undefined;
+  await until('the launcher to exit', () => !running(launcher), 20000);
+}
+
+// Whether a process of this executable runs (WebKit's children have other names).
+function running(exe) {
+  const found = spawnSync('pgrep', ['-f', '-x', `${exe}( .*)?`], { encoding: 'utf8' });
+  return found.status === 0;
+}
+
+// ---- reading and pressing in the page ----
+// textContent, not innerText: titles are upper-cased by the stylesheet, the texts are not.
+const pageText = () => session.run('return document.body.textContent');
+const sees = (text) => pageText().then((all) => all.includes(text));
+const waitFor = (text, timeoutMs = 30000) => until(`"${text}" in the page`, () => sees(text), timeoutMs);
+const waitGone = (text, timeoutMs = 30000) => until(`"${text}" gone from the page`, async () => !(await sees(text)), timeoutMs);
+
+// The enabled button whose text is exactly `label`, as a WebDriver element.
+// `scope` narrows it to a part of the page: the tabs and the views share labels ("Jugar").
+function button(label, scope = 'body', timeoutMs = 30000) {
+  return until(
+    `an enabled button "${label}" in ${scope}`,
+    () =>
+      session.run(
+        `return [...document.querySelectorAll(arguments[1] + ' button')].find(b => b.textContent.trim() === arguments[0] && !b.disabled) ?? null`,
+        label,
+        scope,
+      ),
+    timeoutMs,
+  );
+}
+const press = async (label, scope, timeoutMs) => session.click(Object.values(await button(label, scope, timeoutMs))[0]);
+const tab = (label) => press(label, 'header');
+const view = '[data-view]';
+const invoke = (name, args = {}) =>
+  session.runAsync(
+    'const done = arguments[arguments.length - 1]; window.vexmoor.invoke(arguments[0], arguments[1]).then(v => done({ v }), e => done({ e: String(e) }))',
+    name,
+    args,
+  );
+
+// Records every distinct text of the progress panel from now on, so quick phases are not missed.
+const watchProgress = () =>
+  session.run(`
+    window.__progress = [];
+    const note = () => {
+      const panel = document.querySelector('[data-slot="patch-progress"]');
+      const text = panel?.innerText.replace(/\\s+/g, ' ').trim();
+      if (text && window.__progress.at(-1) !== text) window.__progress.push(text);
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  `);
+const progressSeen = () => session.run('return window.__progress ?? []');
+
+function installedAsPublished(channels) {
+  for (const files of channels) {
+    for (const [file, content] of Object.entries(files)) {
+      const target = path.join(installRoot, ...file.split('/'));
+      if (content === null) {
+        if (existsSync(target)) throw new Error(`${file} is deprecated but still there`);
+        continue;
+      }
+      if (!existsSync(target)) throw new Error(`${file} was not installed`);
+      if (sha256(readFileSync(target)) !== sha256(content)) throw new Error(`${file} does not match its digest`);
+    }
+  }
+}
+
+function expect(condition, what) {
+  if (!condition) throw new Error(what);
+}
+
+// ---- the road ----
+async function road() {
+  await realm.start();
+  realm.publish('base', base);
+  realm.publish('maps', maps);
+  env.VEXMOOR_REALM_CONFIG_URL = `${realm.url}/launcher-config.json`;
+  await startDriver();
+
+  const opened = stamp();
+  figures['start to the page frame (session request to header shown)'] = await openLauncher();
+  await waitFor('Vexmoor Launcher');
+  await shot('00-frame');
+
+  await step('01-first-start', async () => {
+    await waitFor('Bienvenido a Vexmoor');
+    figures['start to the welcome card'] = stamp() - opened;
+    await waitFor('Todavía no configuraste tu instalación de Diablo II 1.14d.');
+    await waitFor('La cuenta se crea solo por la web — el juego no tiene creación de cuentas. Sin cuenta no podés entrar al realm.');
+    await waitFor('Crear cuenta en ');
+  });
+
+  await step('02-settings-install', async () => {
+    await press('Configurar instalación', view);
+    const field = await until('the folder field', () => session.find('#install-location'));
+    const fallback = await invoke('default_install_path');
+    expect(fallback.v, `default_install_path failed: ${fallback.e}`);
+    await until('the default path in the field', async () =>
+      (await session.run('return document.querySelector("#install-location").value')) === fallback.v);
+    await shot('02a-settings-default-path');
+    // An old installation's leftover that the realm now lists as deprecated.
+    mkdirSync(path.join(installRoot, 'old'), { recursive: true });
+    writeFileSync(path.join(installRoot, 'old', 'Obsoleto.dll'), 'old');
+    // Select all and type over it: an emptied field refills with the default path.
+    await session.call('POST', `/element/${field}/value`, { text: '\uE009a' });
+    await session.call('POST', `/element/${field}/value`, { text: installRoot });
+    const typed = await until('the typed folder', () => session.run('return document.querySelector("#install-location").value'));
+    expect(typed === installRoot, `the field holds ${JSON.stringify(typed)}`);
+    await watchProgress();
+    const started = stamp();
+    await press('Instalar y parchear', view);
+    await until('the waiting line or the panel', async () =>
+      (await sees('Comparando archivos con el realm…')) || (await progressSeen()).length > 0);
+    await shot('02b-settings-installing');
+    await waitFor('Instalación lista para jugar.', 120000);
+    figures['install of the fixture (4.3 MiB, two channels)'] = stamp() - started;
+    const seen = await progressSeen();
+    const phases = [...new Set(seen.map((t) => t.split(' — ')[0].replace(/ \d+%$/, '')))];
+    log(`progress panel: ${seen.length} distinct texts, phases ${JSON.stringify(phases)}`);
+    expect(phases.includes('Descargando') && phases.includes('Eliminando archivos obsoletos'),
+      'the panel went through download and deletion');
+    expect(seen.some((t) => /Descargando — \S.* \d+(\.\d)? (KB|MB|B) \/ \d+(\.\d)? (KB|MB|B)$/.test(t)),
+      'the panel showed a download with its file name and byte counts');
+    expect(seen.some((t) => t.includes('Trébol de ñandú.bin')), 'the panel named the file with a space and accents');
+    installedAsPublished([base, maps]);
+    const config = readJson(configFile);
+    expect(config.games?.length === 1 && config.games[0].location === installRoot,
+      `config.json holds the one game: ${JSON.stringify(config.games)}`);
+  });
+
+  await step('03-play-up-to-date', async () => {
+    await tab('Jugar');
+    await until('the online badge with milliseconds', async () => /online · \d+ms/.test(await pageText()));
+    await waitFor('Tu instalación está al día.');
+  });
+
+  await step('03b-changed-manifest-after-restart', async () => {
+    base['Patch_D2.mpq'] = bytes(2 * MiB + 4096);
+    realm.publish('base', base);
+    await closeLauncher();
+    await openLauncher();
+    await waitFor('Hay archivos por actualizar.', 60000);
+    await shot('03b-needs-update');
+    await press('Actualizar', view);
+    const started = stamp();
+    await waitFor('Tu instalación está al día.', 120000);
+    figures['update of one changed file (2 MiB) and the re-check'] = stamp() - started;
+    installedAsPublished([base, maps]);
+  });
+
+  await step('03c-auto-patch-after-restart', async () => {
+    await tab('Ajustes');
+    await switchTo('Actualizaciones', true);
+    maps['maps/Mapa del Sur.ds1'] = bytes(310 * 1024);
+    realm.publish('maps', maps);
+    await closeLauncher();
+    const started = stamp();
+    await openLauncher();
+    await until('the automatic patch run', async () => (await sees('Descargando')) || (await sees('Tu instalación está al día.')), 60000);
+    await waitFor('Tu instalación está al día.', 120000);
+    figures['restart to an automatically patched installation'] = stamp() - started;
+    installedAsPublished([base, maps]);
+  });
+
+  await step('04-play-on-linux', async () => {
+    await press('Jugar', view);
+    await waitFor(LAUNCH_TEXT);
+  });
+
+  await step('05-realm-offline-and-back', async () => {
+    await realm.closeGamePort();
+    await until('the offline badge', async () => (await pageText()).includes('offline'), PING_INTERVAL_MS + 15000);
+    await waitFor(`Sin conexión con el servidor (127.0.0.1:${realm.gamePort}). Verificá que esté encendido e intentá de nuevo.`);
+    await shot('05a-offline');
+    await realm.openGamePort();
+    await waitFor('El servidor volvió a estar online.', PING_INTERVAL_MS + 15000);
+    const back = stamp();
+    await shot('05b-back-online');
+    await waitGone('El servidor volvió a estar online.', 15000);
+    const shown = stamp() - back;
+    expect(shown > 4500, `the back-online line stayed ${Math.round(shown)} ms`);
+  });
+
+  await step('07-second-start', async () => {
+    const before = await session.call('GET', '/window/handles');
+    const second = spawnSync(launcher, [], { env, timeout: 30000, encoding: 'utf8' });
+    expect(second.status === 0, `the second start exited with ${second.status}: ${second.stderr}`);
+    const after = await session.call('GET', '/window/handles');
+    expect(after.length === 1 && before.length === 1, 'one window');
+    await waitFor('Jugar');
+  });
+
+  await step('08-settings-switches', async () => {
+    await tab('Ajustes');
+    for (const [card, key] of [['Pantalla', 'windowed'], ['Módulos', 'maphack'], ['Actualizaciones', 'auto_patch']]) {
+      const before = readJson(configFile);
+      const stored = key === 'auto_patch' ? before.auto_patch : before.games[0][key];
+      await switchTo(card, !stored);
+      const afterwards = readJson(configFile);
+      const now = key === 'auto_patch' ? afterwards.auto_patch : afterwards.games[0][key];
+      expect(now === !stored, `${card}: config.json ${key} is ${now}`);
+    }
+    await press('Copiar', view);
+    await waitFor('Copiado');
+    const copied = spawnSync('xclip', ['-o', '-selection', 'clipboard'], { env, encoding: 'utf8', timeout: 10000 });
+    const lines = copied.stdout.split('\n');
+    expect(lines.length === 7 && lines[0].startsWith('Launcher: ') && lines[2] === `Instalación: ${installRoot}`,
+      `the clipboard holds the seven diagnostics lines: ${JSON.stringify(copied.stdout)}`);
+  });
+
+  await closeLauncher();
+}
+
+// Flips the switch of a Settings card to `on` and waits until the page shows the stored value.
+async function switchTo(card, on) {
+  const selector = `[aria-label="${card}"] [role="switch"]`;
+  const state = () => session.run(`return document.querySelector(arguments[0])?.getAttribute('aria-checked')`, selector);
+  await until(`the ${card} switch`, async () => (await state()) !== null && (await state()) !== undefined);
+  if ((await state()) === String(on)) return;
+  await session.click(await session.find(selector));
+  await until(`the ${card} switch at ${on}`, async () => (await state()) === String(on) &&
+    (await session.run('return !document.querySelector(arguments[0]).disabled', selector)));
+}
+
+mkdirSync(shots, { recursive: true });
+const deadline = setTimeout(() => {
+  log('FAIL: the road took longer than 8 minutes');
+  cleanup();
+  process.exit(1);
+}, 8 * 60 * 1000);
+
+function cleanup() {
+  driver?.kill('SIGTERM');
+  realm.stop().catch(() => {});
+}
+
+try {
+  await road();
+} catch (error) {
+  failures++;
+  await shot('road-failed');
+  log(`FAIL: ${error.stack ?? error}`);
+} finally {
+  clearTimeout(deadline);
+  if (session) await session.end().catch(() => {});
+  cleanup();
+}
+for (const [what, ms] of Object.entries(figures)) log(`figure: ${what}: ${(ms / 1000).toFixed(2)} s`);
+if (failures === 0) rmSync(root, { recursive: true, force: true });
+else log(`left the run's folders in ${root}`);
+log(failures === 0 ? 'the road passed' : `${failures} step(s) failed`);
+process.exit(failures === 0 ? 0 : 1);

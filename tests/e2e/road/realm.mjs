@@ -135,6 +135,13 @@ http {
     return new Promise((resolve) => this.game.close(() => resolve()));
   }
 
+  // The web server down and up again on the same port: the realm unreachable for a while.
+  async stopNginx() {
+    const exited = new Promise((resolve) => this.nginx.once('exit', resolve));
+    this.nginx.kill('SIGTERM');
+    await exited;
+  }
+
   async stop() {
     if (this.game?.listening) await this.closeGamePort();
     this.nginx?.kill('SIGTERM');

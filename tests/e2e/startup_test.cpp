@@ -1,7 +1,10 @@
 // Starts vexmoor-launcher with a private APPDATA and watches what it does.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +30,13 @@ using namespace std::chrono_literals;
 // The launcher as a child process with APPDATA replaced; killed if still running at the end.
 class Launcher {
  public:
-  Launcher(const fs::path& appdata, const fs::path& stderr_file) {
+  Launcher(const fs::path& appdata, const fs::path& stderr_file, std::vector<std::string> extra_env = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       if (!std::string_view(*e).starts_with("APPDATA=")) env.emplace_back(*e);
     }
     env.push_back("APPDATA=" + appdata.string());
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -114,6 +118,49 @@ TEST_F(Startup, TakesOverTheLegacyConfigurationAndKeepsRunning) {
   }
   EXPECT_EQ(read(config), legacy);
   EXPECT_EQ(launcher.wait_exit(1s), std::nullopt) << "the window stays up: " << read(root_ / "stderr.txt");
+}
+
+// A free loopback port, as the kernel hands it out.
+int free_port() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+bool listening(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool open = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(s);
+  return open;
+}
+
+// WebKit opens a remote-inspector port whenever WEBKIT_INSPECTOR_SERVER is set; only a run started
+// for WebDriver (with --automation) may keep it.
+TEST_F(Startup, OpensNoInspectorPortWithoutAutomation) {
+  fs::path appdata = root_ / "appdata";
+  fs::path config = appdata / "com.brightwell.vexmoorlauncher" / "config.json";
+  int port = free_port();
+  Launcher launcher(appdata, root_ / "stderr.txt", {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(port)});
+  ASSERT_TRUE(launcher.started());
+  for (auto end = std::chrono::steady_clock::now() + 30s; !fs::exists(config) && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(fs::exists(config)) << read(root_ / "stderr.txt");
+  for (auto end = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < end;) {
+    ASSERT_FALSE(listening(port)) << "an inspector port is open";
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(launcher.wait_exit(0ms), std::nullopt) << read(root_ / "stderr.txt");
 }
 
 }  // namespace

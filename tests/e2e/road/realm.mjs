@@ -118,7 +118,8 @@ http {
 }
 `,
     );
-    this.nginx = spawn('/usr/sbin/nginx', ['-p', prefix, '-c', conf], { stdio: ['ignore', 'inherit', 'inherit'] });
+    // Its log is in logs/; no inherited output, so a stray server never holds the caller's pipes.
+    this.nginx = spawn('/usr/sbin/nginx', ['-p', prefix, '-c', conf], { stdio: 'ignore' });
     return waitForPort(this.httpPort);
   }
 
@@ -142,9 +143,10 @@ http {
     await exited;
   }
 
-  async stop() {
-    if (this.game?.listening) await this.closeGamePort();
+  // Synchronous, so that it also holds on the way out of the process.
+  stop() {
     this.nginx?.kill('SIGTERM');
+    this.game?.close();
   }
 }
 

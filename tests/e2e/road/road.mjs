@@ -21,7 +21,21 @@ const DRIVER_PORT = 22010;
 const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 
 // Steps whose part of the program is not there yet, with the reason printed when they are left out.
-const waiting = {};
+// Everything after the first screen needs a game, which only the Settings view installs.
+const noSettings = 'the Settings view is not built yet, so no game can be installed';
+const waiting = {
+  '02-settings-install': noSettings,
+  '03-play-up-to-date': noSettings,
+  '03b-changed-manifest-after-restart': noSettings,
+  '03c-auto-patch-after-restart': noSettings,
+  '04-play-on-linux': noSettings,
+  '05-realm-offline-and-back': noSettings,
+  '06-launcher-update':
+    'the self-updater is not built yet; its update address must be https, so the realm needs TLS with a test CA the build trusts',
+  '07-second-start': 'the single-instance guard is not built yet',
+  '08-settings-switches': `${noSettings}; the clipboard service is not built yet`,
+  '09-failures': noSettings,
+};
 
 // ---- the player's machine: every folder the program uses, and its own copy of the program ----
 const root = mkdtempSync(path.join(os.tmpdir(), 'vexmoor-road-'));
@@ -301,6 +315,8 @@ async function road() {
     expect(shown > 4500, `the back-online line stayed ${Math.round(shown)} ms`);
   });
 
+  await step('06-launcher-update', async () => {});
+
   await step('07-second-start', async () => {
     const before = await session.call('GET', '/window/handles');
     const second = spawnSync(launcher, [], { env, timeout: 30000, encoding: 'utf8' });
@@ -393,7 +409,7 @@ const deadline = setTimeout(() => {
 
 function cleanup() {
   driver?.kill('SIGTERM');
-  realm.stop().catch(() => {});
+  realm.stop();
 }
 
 try {

@@ -1,6 +1,6 @@
 // A whole realm on loopback: nginx serving the realm configuration, two channels' manifests,
 // their files and the launcher's update metadata, and a TCP listener standing for the game port.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
 import { mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import net from 'node:net';
@@ -20,9 +20,15 @@ export function freePort() {
   });
 }
 
+// The update server's fixed address: the road's build asks https://127.0.0.1:22443/launcher/latest.json.
+export const UPDATE_PORT = 22443;
+
 export class Realm {
-  constructor(root) {
+  // `keys`: the folder with realm.crt / realm.key (TLS of the update server) and updates.key
+  // (minisign); without it the realm serves no launcher updates.
+  constructor(root, keys) {
     this.root = root;
+    this.keys = keys;
     this.www = path.join(root, 'www');
     this.channels = {};
   }
@@ -36,6 +42,7 @@ export class Realm {
     this.gamePort = await freePort();
     mkdirSync(this.www, { recursive: true });
     await this.startNginx();
+    if (this.keys) await waitForPort(UPDATE_PORT);
     await this.openGamePort();
   }
 
@@ -85,6 +92,22 @@ export class Realm {
     rmSync(path.join(this.www, ...file.split('/')), { force: true });
   }
 
+  // A newer launcher for this platform: the executable's bytes, signed, and the update metadata.
+  publishUpdate(version, executable, notes) {
+    const name = `vexmoor-launcher-${version}-linux-x86_64`;
+    const file = path.join(this.www, 'launcher', name);
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, executable);
+    const signed = spawnSync('minisign', ['-S', '-s', path.join(this.keys, 'updates.key'), '-m', file, '-x', `${file}.minisig`,
+      '-t', `version:${version} platform:linux-x86_64 file:${name}`], { encoding: 'utf8', input: '' });
+    if (signed.status !== 0) throw new Error(`minisign failed: ${signed.stderr}`);
+    const signature = readFileSync(`${file}.minisig`, 'utf8');
+    const url = `https://127.0.0.1:${UPDATE_PORT}/launcher/${name}`;
+    this.write('launcher/latest.json', JSON.stringify({
+      version, date: new Date().toISOString(), notes, platforms: { 'linux-x86_64': { url, signature } },
+    }, null, 2));
+  }
+
   startNginx() {
     const prefix = path.join(this.root, 'nginx');
     mkdirSync(path.join(prefix, 'logs'), { recursive: true });
@@ -106,15 +129,25 @@ http {
   scgi_temp_path ${prefix}/scgi;
   types { application/json json; application/octet-stream bin exe dll; }
   default_type application/octet-stream;
+  etag off;
+  if_modified_since off;
+  add_header Cache-Control no-store;
+  # Slow enough that the progress panels are seen moving, fast enough for a short road.
+  limit_rate 3m;
   server {
     listen 127.0.0.1:${this.httpPort};
     root ${this.www};
-    etag off;
-    if_modified_since off;
-    add_header Cache-Control no-store;
-    # Slow enough that the progress panel is seen moving, fast enough for a short road.
-    limit_rate 3m;
   }
+${
+  this.keys
+    ? `  server {
+    listen 127.0.0.1:${UPDATE_PORT} ssl;
+    ssl_certificate ${this.keys}/realm.crt;
+    ssl_certificate_key ${this.keys}/realm.key;
+    root ${this.www};
+  }`
+    : ''
+}
 }
 `,
     );

@@ -2,16 +2,16 @@
 // loopback. usage: node road.mjs LAUNCHER SHOTS_DIR (run.sh gives it its network and display).
 import { spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 import { Realm, bytes, readJson, waitForPort } from './realm.mjs';
 import { Session, until } from './webdriver.mjs';
 
-const [launcherBuild, shots] = process.argv.slice(2);
-if (!launcherBuild || !shots) {
-  console.error('usage: road.mjs LAUNCHER SHOTS_DIR');
+const [launcherBuild, shots, keys] = process.argv.slice(2);
+if (!launcherBuild || !shots || !keys) {
+  console.error('usage: road.mjs LAUNCHER SHOTS_DIR KEYS_DIR');
   process.exit(2);
 }
 
@@ -47,7 +47,7 @@ copyFileSync(launcherBuild, launcher);
 const configFile = path.join(appdata, 'com.brightwell.vexmoorlauncher', 'config.json');
 const installRoot = path.join(root, 'Juegos', 'Diablo II Vexmoor');
 
-const realm = new Realm(path.join(root, 'realm'));
+const realm = new Realm(path.join(root, 'realm'), keys);
 const env = {
   PATH: process.env.PATH,
   DISPLAY: process.env.DISPLAY,
@@ -132,14 +132,11 @@ async function openLauncher() {
 async function closeLauncher() {
   await session.end().catch((error) => log(`ending the session: ${error.message}`));
   session = undefined;
-  await until('the launcher to exit', () => !running(launcher), 20000);
+  await until('the launcher to exit', () => !running(), 20000);
 }
 
 // Whether a process of this executable runs (WebKit's children have other names).
-function running(exe) {
-  const found = spawnSync('pgrep', ['-f', '-x', `${exe}( .*)?`], { encoding: 'utf8' });
-  return found.status === 0;
-}
+const running = () => launcherPids().length > 0;
 
 // ---- reading and pressing in the page ----
 // textContent, not innerText: titles are upper-cased by the stylesheet, the texts are not.
@@ -315,8 +312,6 @@ async function road() {
     expect(shown > 4500, `the back-online line stayed ${Math.round(shown)} ms`);
   });
 
-  await step('06-launcher-update', async () => {});
-
   await step('07-second-start', async () => {
     const before = await session.call('GET', '/window/handles');
     const second = spawnSync(launcher, [], { env, timeout: 30000, encoding: 'utf8' });
@@ -385,7 +380,64 @@ async function road() {
     await realm.startNginx();
   });
 
-  await closeLauncher();
+  // Last: the restarted program is no longer the driver's, so nothing can be driven after it.
+  await step('06-launcher-update', async () => {
+    realm.publishUpdate('0.2.26', readFileSync(launcherBuild), 'Arreglos y mejoras');
+    await closeLauncher();
+    await openLauncher();
+    await session.call('POST', '/window/rect', { width: 1040, height: 760 });
+    const banner = '[data-slot="update-banner"]';
+    await waitFor('Nueva versión del launcher disponible: v0.2.26', 60000);
+    await shot('06a-update-banner');
+    const before = statSync(launcher).ino;
+    const [first] = launcherPids();
+    await session.run(`
+      window.__overlay = [];
+      new MutationObserver(() => {
+        const text = document.querySelector('[data-slot="update-overlay"]')?.textContent;
+        if (text && window.__overlay.at(-1) !== text) window.__overlay.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    // Only the banner's button: after a restart the new version is what runs, so offer no more.
+    await press('Actualizar', banner);
+    await button('Reiniciar', 'body', 120000);
+    const overlay = await session.run('return window.__overlay');
+    log(`update overlay: ${overlay.length} texts, last ${JSON.stringify(overlay.at(-1))}`);
+    expect(overlay.some((t) => /\d+(\.\d)? (B|KB|MB) \/ \d+(\.\d)? (B|KB|MB)/.test(t) && /\d+ ?%/.test(t)),
+      'the overlay showed bytes and a percentage');
+    await shot('06b-update-installed');
+    expect(statSync(launcher).ino !== before, 'the executable was replaced');
+    realm.publishUpdate('0.2.25', readFileSync(launcherBuild), null);
+    await press('Reiniciar');
+    session = undefined;  // the driver's program ends; the new one is nobody's session
+    const next = await until('one new launcher process', () => {
+      const pids = launcherPids().filter((pid) => pid !== first);
+      return pids.length === 1 && !launcherPids().includes(first) ? pids[0] : null;
+    }, 60000);
+    const exe = readlinkSync(`/proc/${next}/exe`);
+    try {
+      expect(!exe.endsWith(' (deleted)') && statSync(`/proc/${next}/exe`).ino === statSync(launcher).ino,
+        `the new process runs the replaced executable, not ${exe}`);
+      const windows = await until('its window', () => {
+        const tree = spawnSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' }).stdout;
+        const found = tree.split('\n').filter((line) => line.includes('"Vexmoor Launcher"') && /\d+x\d+\+/.test(line));
+        return found.length ? found : null;
+      }, 60000);
+      log(`windows after the restart: ${JSON.stringify(windows)}`);
+      expect(windows.length === 1, 'one window');
+      expect(windows[0].includes('1040x760'), 'the window kept its size');
+      spawnSync('import', ['-window', 'root', path.join(shots, '06c-restarted.png')], { env });
+    } finally {
+      process.kill(next, 'SIGTERM');
+      await until('the restarted launcher to exit', () => !launcherPids().includes(next), 20000);
+    }
+  });
+
+  if (session) await closeLauncher();
+}
+
+function launcherPids() {
+  const found = spawnSync('pgrep', ['-f', '-x', `${launcher}( .*)?`], { encoding: 'utf8' });
+  return found.stdout.split('\n').filter(Boolean).map(Number);
 }
 
 // Flips the switch of a Settings card to `on` and waits until the page shows the stored value.

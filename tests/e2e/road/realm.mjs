@@ -38,12 +38,14 @@ export class Realm {
   }
 
   async start() {
+    // The game port first, held open, so that the web server's free port cannot be the same one.
+    this.gamePort = 0;
+    await this.openGamePort();
+    this.gamePort = this.game.address().port;
     this.httpPort = await freePort();
-    this.gamePort = await freePort();
     mkdirSync(this.www, { recursive: true });
     await this.startNginx();
     if (this.keys) await waitForPort(UPDATE_PORT);
-    await this.openGamePort();
   }
 
   // Publishes a channel: `files` maps manifest paths to their bytes (null: deprecated).

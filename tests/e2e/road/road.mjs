@@ -23,15 +23,15 @@ const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 // Steps whose part of the program is not there yet, with the reason printed when they are left out.
 // Everything after the first screen needs a game, which only the Settings view installs.
 const noSettings = 'the Settings view is not built yet, so no game can be installed';
-const waiting = {
+// ROAD_ALL=1 runs them anyway (against a build that has them).
+const waiting = process.env.ROAD_ALL ? {} : {
   '02-settings-install': noSettings,
   '03-play-up-to-date': noSettings,
   '03b-changed-manifest-after-restart': noSettings,
   '03c-auto-patch-after-restart': noSettings,
   '04-play-on-linux': noSettings,
   '05-realm-offline-and-back': noSettings,
-  '06-launcher-update':
-    'the self-updater is not built yet; its update address must be https, so the realm needs TLS with a test CA the build trusts',
+  '06-launcher-update': 'the self-updater is not built yet',
   '07-second-start': 'the single-instance guard is not built yet',
   '08-settings-switches': `${noSettings}; the clipboard service is not built yet`,
   '09-failures': noSettings,
@@ -386,6 +386,7 @@ async function road() {
     await closeLauncher();
     await openLauncher();
     await session.call('POST', '/window/rect', { width: 1040, height: 760 });
+    log(`update check: ${JSON.stringify(await invoke('plugin:updater|check'))}`);
     const banner = '[data-slot="update-banner"]';
     await waitFor('Nueva versión del launcher disponible: v0.2.26', 60000);
     await shot('06a-update-banner');
@@ -402,13 +403,14 @@ async function road() {
     await button('Reiniciar', 'body', 120000);
     const overlay = await session.run('return window.__overlay');
     log(`update overlay: ${overlay.length} texts, last ${JSON.stringify(overlay.at(-1))}`);
-    expect(overlay.some((t) => /\d+(\.\d)? (B|KB|MB) \/ \d+(\.\d)? (B|KB|MB)/.test(t) && /\d+ ?%/.test(t)),
+    expect(overlay.some((t) => /\d+(\.\d)? (B|KB|MB) de \d+(\.\d)? (B|KB|MB) \(\d+%\)/.test(t)),
       'the overlay showed bytes and a percentage');
     await shot('06b-update-installed');
     expect(statSync(launcher).ino !== before, 'the executable was replaced');
     realm.publishUpdate('0.2.25', readFileSync(launcherBuild), null);
-    await press('Reiniciar');
-    session = undefined;  // the driver's program ends; the new one is nobody's session
+    // The program ends under the click, so the driver may answer it with an error.
+    await press('Reiniciar').catch((error) => log(`the restart click: ${error.message}`));
+    session = undefined;  // the new program is nobody's session
     const next = await until('one new launcher process', () => {
       const pids = launcherPids().filter((pid) => pid !== first);
       return pids.length === 1 && !launcherPids().includes(first) ? pids[0] : null;
@@ -425,7 +427,13 @@ async function road() {
       log(`windows after the restart: ${JSON.stringify(windows)}`);
       expect(windows.length === 1, 'one window');
       expect(windows[0].includes('1040x760'), 'the window kept its size');
-      spawnSync('import', ['-window', 'root', path.join(shots, '06c-restarted.png')], { env });
+      // Nobody drives the new program: its picture comes from the X server, once it has painted.
+      const picture = path.join(shots, '06c-restarted.png');
+      await until('the restarted window painted', () => {
+        spawnSync('import', ['-window', 'root', picture], { env });
+        const mean = spawnSync('convert', [picture, '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8' }).stdout;
+        return Number(mean) > 0.02 && Number(mean) < 0.5;  // the dark page, not an empty screen or a blank view
+      }, 30000, 500);
     } finally {
       process.kill(next, 'SIGTERM');
       await until('the restarted launcher to exit', () => !launcherPids().includes(next), 20000);
@@ -476,7 +484,8 @@ try {
   cleanup();
 }
 for (const [what, ms] of Object.entries(figures)) log(`figure: ${what}: ${(ms / 1000).toFixed(2)} s`);
-if (failures === 0) rmSync(root, { recursive: true, force: true });
+// WebKit's helper processes linger for a moment after the program and may still write their caches.
+if (failures === 0) rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
 else log(`left the run's folders in ${root}`);
 log(failures === 0 ? 'the road passed' : `${failures} step(s) failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -32,8 +32,7 @@ const waiting = process.env.ROAD_ALL ? {} : {
   '04-play-on-linux': noSettings,
   '05-realm-offline-and-back': noSettings,
   '06-launcher-update': 'the self-updater is not built yet',
-  '07-second-start': 'the single-instance guard is not built yet',
-  '08-settings-switches': `${noSettings}; the clipboard service is not built yet`,
+  '08-settings-switches': noSettings,
   '09-failures': noSettings,
 };
 

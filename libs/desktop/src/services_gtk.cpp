@@ -1,9 +1,10 @@
 // The services on Linux: handlers started with GLib's spawn (no shell), GTK dialogs and
-// clipboard, and the program started again through /proc/self/exe.
+// clipboard, and the program started again from its executable's path.
 #include <gio/gio.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "base/io_error.h"
@@ -190,6 +191,13 @@ std::expected<void, std::string> write_clipboard(App& app, const std::string& te
   return {};
 }
 
+// The executable's path, read when the program is loaded: once a self-update has renamed a new
+// file over it, /proc/self/exe names the old, deleted file instead.
+const std::string executable_path = [] {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}();
+
 std::expected<void, std::string> relaunch(const std::vector<std::string>& args) {
   if (args.empty()) return std::unexpected("no command line to start again");
   std::vector<std::string> copy = args;
@@ -197,8 +205,9 @@ std::expected<void, std::string> relaunch(const std::vector<std::string>& args) 
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  // The same executable file, even when it was started through a relative path or PATH.
-  if (int error = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ); error != 0) {
+  // By its path, not argv[0], which may be relative or found through PATH.
+  const char* file = executable_path.empty() ? "/proc/self/exe" : executable_path.c_str();
+  if (int error = posix_spawn(&pid, file, nullptr, nullptr, argv.data(), environ); error != 0) {
     return std::unexpected("failed to start " + args[0] + ": " + base::to_string(base::IoError::from_os(error)));
   }
   return {};

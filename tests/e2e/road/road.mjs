@@ -20,21 +20,6 @@ const PING_INTERVAL_MS = 10000;
 const DRIVER_PORT = 22010;
 const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 
-// Steps whose part of the program is not there yet, with the reason printed when they are left out.
-// Everything after the first screen needs a game, which only the Settings view installs.
-const noSettings = 'the Settings view is not built yet, so no game can be installed';
-// ROAD_ALL=1 runs them anyway (against a build that has them).
-const waiting = process.env.ROAD_ALL ? {} : {
-  '02-settings-install': noSettings,
-  '03-play-up-to-date': noSettings,
-  '03b-changed-manifest-after-restart': noSettings,
-  '03c-auto-patch-after-restart': noSettings,
-  '04-play-on-linux': noSettings,
-  '05-realm-offline-and-back': noSettings,
-  '06-launcher-update': 'the self-updater is not built yet',
-  '08-settings-switches': noSettings,
-  '09-failures': noSettings,
-};
 
 // ---- the player's machine: every folder the program uses, and its own copy of the program ----
 const root = mkdtempSync(path.join(os.tmpdir(), 'vexmoor-road-'));
@@ -91,10 +76,6 @@ async function shot(name) {
 const only = process.env.ROAD_STEPS?.split(',');
 async function step(name, body) {
   if (only && !only.some((prefix) => name.startsWith(prefix))) return;
-  if (waiting[name]) {
-    log(`SKIP ${name}: ${waiting[name]}`);
-    return;
-  }
   log(`step ${name}`);
   try {
     await body();

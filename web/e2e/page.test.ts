@@ -3,18 +3,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 
 import { buildFixtures, dist, hostedPage, openBrowser, PAGE, screenshotPath, SPECIMEN, type Scenario, type Session } from './browser';
+import { game as gameRecordOf } from '../src/testing/fixtures';
 
-const game = {
-  id: 'g1',
-  location: 'C:\\Juegos\\Diablo II',
-  instances: 1,
-  override_bh_cfg: false,
-  flags: [],
-  hd_version: '',
-  maphack_version: '',
-  windowed: true,
-  maphack: true,
-};
+const game = gameRecordOf();
 
 const frame: Scenario = {
   replies: {

@@ -4,18 +4,9 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { buildFixtures, dist, hostedPage, openBrowser, PAGE, screenshotPath, type Scenario, type Session } from './browser';
+import { game as gameRecordOf } from '../src/testing/fixtures';
 
-const game = {
-  id: 'g1',
-  location: 'C:\\Juegos\\Diablo II',
-  instances: 1,
-  override_bh_cfg: false,
-  flags: [],
-  hd_version: '',
-  maphack_version: '',
-  windowed: true,
-  maphack: true,
-};
+const game = gameRecordOf();
 const state = { games: [game], launch_delay_ms: 1000, auto_patch: false, config_dir: 'C:\\Users\\player\\AppData\\Roaming\\vexmoor' };
 const replies = {
   get_state: state,

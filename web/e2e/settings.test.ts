@@ -4,23 +4,14 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { buildFixtures, dist, hostedPage, openBrowser, PAGE, screenshotPath, type Scenario, type Session } from './browser';
+import { game as gameRecordOf } from '../src/testing/fixtures';
 
 const sizes = [
   { width: 980, height: 700 },
   { width: 820, height: 580 },
 ];
 
-const gameRecord = {
-  id: 'g1',
-  location: 'C:\\Juegos\\Diablo II',
-  instances: 1,
-  override_bh_cfg: false,
-  flags: [],
-  hd_version: '',
-  maphack_version: '',
-  windowed: true,
-  maphack: false,
-};
+const gameRecord = gameRecordOf({ maphack: false });
 const withGame = {
   games: [gameRecord],
   launch_delay_ms: 1000,

@@ -16,7 +16,7 @@ export const csp =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'; connect-src 'self' http: https:";
 
 export const PAGE = 'http://vexmoor.localhost';
-export const SPECIMEN = 'http://specimen.localhost';
+export const SAMPLE = 'http://sample.localhost';
 
 const types: Record<string, string> = {
   '.html': 'text/html',
@@ -26,10 +26,10 @@ const types: Record<string, string> = {
   '.svg': 'image/svg+xml',
 };
 
-/** Builds the fake host script and the specimen page (the page itself is built by `npm test`). */
-export async function buildFixtures(): Promise<{ hostScript: string; specimen: string }> {
+/** Builds the fake host script and the sample page (the page itself is built by `npm test`). */
+export async function buildFixtures(): Promise<{ hostScript: string; sample: string }> {
   if (!existsSync(join(dist, 'index.html'))) throw new Error('the page is not built: run npm run build');
-  const specimen = join(work, 'specimen');
+  const sample = join(work, 'sample');
   const quiet = { logLevel: 'warn' as const, configFile: join(web, 'vite.config.ts') };
   await build({
     logLevel: 'warn',
@@ -42,10 +42,10 @@ export async function buildFixtures(): Promise<{ hostScript: string; specimen: s
   });
   await build({
     ...quiet,
-    root: join(web, 'e2e/specimen'),
-    build: { outDir: specimen, emptyOutDir: true },
+    root: join(web, 'e2e/sample'),
+    build: { outDir: sample, emptyOutDir: true },
   });
-  return { hostScript: readFileSync(join(work, 'host', 'host.js'), 'utf8'), specimen };
+  return { hostScript: readFileSync(join(work, 'host', 'host.js'), 'utf8'), sample };
 }
 
 export interface Session {

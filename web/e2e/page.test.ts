@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import type { Page } from 'playwright-core';
 
-import { buildFixtures, dist, hostedPage, openBrowser, PAGE, screenshotPath, SPECIMEN, type Scenario, type Session } from './browser';
+import { buildFixtures, dist, hostedPage, openBrowser, PAGE, screenshotPath, SAMPLE, type Scenario, type Session } from './browser';
 import { game as gameRecordOf } from '../src/testing/fixtures';
 
 const game = gameRecordOf();
@@ -61,7 +61,7 @@ let hostScript: string;
 beforeAll(async () => {
   const fixtures = await buildFixtures();
   hostScript = fixtures.hostScript;
-  session = await openBrowser({ [PAGE]: dist, [SPECIMEN]: fixtures.specimen });
+  session = await openBrowser({ [PAGE]: dist, [SAMPLE]: fixtures.sample });
 });
 
 afterAll(async () => {
@@ -164,7 +164,7 @@ describe('the built page in Chromium', () => {
 
   it('draws cards and badges as the theme says', async () => {
     const page = await session.context.newPage();
-    await page.goto(`${SPECIMEN}/`);
+    await page.goto(`${SAMPLE}/`);
     await page.evaluate(() => document.fonts.ready);
     expect(await styleOf(page, '[data-testid=card]', ['background-color', 'border-top-width', 'border-top-style', 'border-top-color', 'border-radius', 'box-shadow', 'padding-top', 'padding-bottom', 'row-gap'])).toEqual({
       'background-color': rgb.stone,

@@ -21,7 +21,7 @@ export const phases: Record<string, PatchProgress> = {
   overflow: { ...base, phase: 'download', file: 'd2data.mpq', bytes_total: 0, percent: 1.2 },
 };
 
-function Specimen() {
+function Sample() {
   return (
     <div className="mx-auto flex max-w-2xl flex-col gap-6 px-6 py-8">
       <Card data-testid="card">
@@ -66,4 +66,4 @@ function Specimen() {
   );
 }
 
-createRoot(document.getElementById('app')!).render(<Specimen />);
+createRoot(document.getElementById('app')!).render(<Sample />);

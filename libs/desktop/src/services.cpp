@@ -133,7 +133,7 @@ Service dialogs() {
     if (!title) return reject(std::move(call), title.error());
     if (!kind) return reject(std::move(call), kind.error());
     platform::MessageRequest box{*message, title->value_or(app.context().identity.product_name), platform::MessageKind::Info};
-    std::string_view k = kind->value_or("info");
+    const std::string k = kind->value_or("info");
     if (k == "warning") box.kind = platform::MessageKind::Warning;
     else if (k == "error") box.kind = platform::MessageKind::Error;
     else if (k != "info") {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,8 @@ std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenM
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-    case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case OpenMode::ReadPinned: flags |= O_RDONLY; break;
   }
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return std::unexpected(last_os_error());
@@ -30,6 +32,16 @@ std::expected<std::size_t, IoError> File::write(std::span<const char> data) {
   ssize_t n = ::write(int(handle_), data.data(), data.size());
   if (n < 0) return std::unexpected(last_os_error());
   return std::size_t(n);
+}
+
+std::expected<void, IoError> File::rewind() {
+  if (::lseek(int(handle_), 0, SEEK_SET) < 0) return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, IoError> File::set_mode(unsigned mode) {
+  if (::fchmod(int(handle_), mode_t(mode)) != 0) return std::unexpected(last_os_error());
+  return {};
 }
 
 std::expected<void, IoError> File::sync() {

@@ -14,14 +14,21 @@ HANDLE as_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenMode mode) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
   switch (mode) {
     case OpenMode::Read: break;
     case OpenMode::Write: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
     case OpenMode::Append: access = FILE_APPEND_DATA; disposition = OPEN_ALWAYS; break;
-    case OpenMode::CreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; break;
+    case OpenMode::CreateNew:
+      // The name itself, not what a link there points to: a link or a dangling link fails.
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+      break;
+    case OpenMode::ReadPinned: share = FILE_SHARE_READ; break;
   }
-  HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error());
   return File(reinterpret_cast<std::intptr_t>(h));
 }
@@ -43,6 +50,14 @@ std::expected<std::size_t, IoError> File::write(std::span<const char> data) {
     return std::unexpected(last_os_error());
   return std::size_t(n);
 }
+
+std::expected<void, IoError> File::rewind() {
+  if (!::SetFilePointerEx(as_handle(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+    return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, IoError> File::set_mode(unsigned) { return {}; }
 
 std::expected<void, IoError> File::sync() {
   if (!::FlushFileBuffers(as_handle(handle_))) return std::unexpected(last_os_error());

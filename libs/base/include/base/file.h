@@ -18,7 +18,10 @@ enum class OpenMode {
   Read,        // existing file, read only
   Write,       // created or truncated, write only
   Append,      // created if missing, every write at the end
-  CreateNew,   // created, fails when it exists
+  CreateNew,   // created for reading and writing; fails when anything is at the name, a link
+               // or a dangling link included, so nothing is ever written through a link
+  ReadPinned,  // existing file, read only; on Windows nobody may write, rename or delete it
+               // while it is open (POSIX has no such sharing)
 };
 
 class File {
@@ -38,10 +41,15 @@ class File {
   [[nodiscard]] std::expected<std::size_t, IoError> write(std::span<const char> data);
   // Repeats partial writes; a write that takes nothing fails with "failed to write whole buffer".
   [[nodiscard]] std::expected<void, IoError> write_all(std::span<const char> data);
+  // Moves the position back to the start, to read what was written.
+  [[nodiscard]] std::expected<void, IoError> rewind();
+  // Sets the permission bits on the open file (POSIX `fchmod`); Windows files have none.
+  [[nodiscard]] std::expected<void, IoError> set_mode(unsigned mode);
   // Flushes the file's data to the storage device.
   [[nodiscard]] std::expected<void, IoError> sync();
   // Closes now and reports a failure to close; the destructor closes silently otherwise.
   [[nodiscard]] std::expected<void, IoError> close();
+  [[nodiscard]] bool is_open() const { return handle_ != -1; }
 
  private:
   explicit File(std::intptr_t handle) : handle_(handle) {}

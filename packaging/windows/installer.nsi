@@ -12,8 +12,9 @@ RequestExecutionLevel user
 !define COMPANY "brightwell"
 !define EXE_NAME "vexmoor-launcher.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\com.brightwell.vexmoorlauncher"
-; The self-updater downloads the installer under this name beside the launcher and starts it with /S.
-!define UPDATE_NAME "vexmoor-launcher-update.exe"
+; The self-updater downloads the installer beside the launcher as "vexmoor-launcher-update-{16 hex
+; digits}.exe" (a name of its own per download) and starts it with /S.
+!define UPDATE_PREFIX "vexmoor-launcher-update-"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -76,15 +77,19 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
-  ; Started by the self-updater: the launcher it ended comes back on its own.
-  StrCmp $EXEFILE "${UPDATE_NAME}" 0 +2
+  ; Started by the self-updater: earlier downloads go (this one runs, so it stays), and the launcher
+  ; it ended comes back on its own.
+  StrCpy $0 $EXEFILE 24
+  StrCmp $0 "${UPDATE_PREFIX}" 0 +3
+    Delete "$INSTDIR\${UPDATE_PREFIX}*.exe"
     Exec '"$INSTDIR\${EXE_NAME}"'
 SectionEnd
 
 Section "Uninstall"
   Delete "$INSTDIR\${EXE_NAME}"
   Delete "$INSTDIR\${EXE_NAME}.old"
-  Delete "$INSTDIR\${UPDATE_NAME}"
+  Delete "$INSTDIR\${UPDATE_PREFIX}*.exe"
+  Delete "$INSTDIR\vexmoor-launcher-update.lock"
   Delete "$INSTDIR\icon.ico"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

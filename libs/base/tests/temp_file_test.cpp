@@ -100,7 +100,7 @@ TEST_F(TempFileTest, EachFileHasANameOfItsOwnAndReplacesItsTargetOrVanishes) {
   ASSERT_TRUE(kept);
   const fs::path kept_path = kept->path();
   EXPECT_TRUE(std::regex_match(kept_path.filename().string(), std::regex(R"(setup-[0-9a-f]{16}\.exe)")));
-  kept->keep();
+  kept->release();
   { base::TempFile gone = std::move(*kept); }
   EXPECT_TRUE(fs::exists(kept_path));
 }

@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/fs.h"
+#include "base/temp_file.h"
 #include "json/value.h"
 #include "json/write.h"
 
@@ -83,23 +84,12 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
     return std::unexpected("failed to save the window state to " + file.string() + ": " + base::to_string(error));
   };
   if (auto made = base::create_dir_all(file.parent_path()); !made) return fail(made.error());
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    auto handle = base::File::open(temporary, base::OpenMode::Write);
-    if (!handle) return fail(handle.error());
-    auto written = handle->write_all(text);
-    if (written) written = handle->sync();
-    if (written) written = handle->close();
-    if (!written) {
-      (void)base::remove_file(temporary);
-      return fail(written.error());
-    }
-  }
-  if (auto replaced = base::replace_file(temporary, file); !replaced) {
-    (void)base::remove_file(temporary);
-    return fail(replaced.error());
-  }
+  auto temporary = base::TempFile::beside(file);
+  if (!temporary) return fail(temporary.error());
+  auto written = temporary->file().write_all(text);
+  if (written) written = temporary->file().sync();
+  if (written) written = temporary->rename_over(file);
+  if (!written) return fail(written.error());
   return {};
 }
 

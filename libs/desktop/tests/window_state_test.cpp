@@ -68,6 +68,7 @@ TEST_F(WindowStateFile, WhatIsSavedAtExitIsWhatTheNextWindowGets) {
   EXPECT_FALSE(first.restored) << "no file yet: the window keeps its defaults";
   ASSERT_TRUE(desktop::write_window_states(file, {{"main", first.state()}}));
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1) << "no temporary file stays";
 
   FakeWindow second;
   service.window_created(*app, second);

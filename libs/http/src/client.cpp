@@ -64,6 +64,10 @@ std::expected<Response, Error> get(std::string_view text, const Options& options
       return std::unexpected(
           transport_error(ErrorKind::UnknownScheme, "unknown scheme '" + url.scheme + "'", url.text()));
     }
+    if (options.https_only && url.scheme != "https") {
+      return std::unexpected(transport_error(
+          ErrorKind::UnknownScheme, "scheme '" + url.scheme + "' where only 'https' is allowed", url.text()));
+    }
     auto answer = detail::send_get(url, options);
     if (!answer) return std::unexpected(with_address(std::move(answer.error()), url));
 

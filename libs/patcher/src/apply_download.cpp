@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "base/fs.h"
 #include "base/path_text.h"
+#include "base/temp_file.h"
 #include "file_ops.h"
 #include "patcher/apply.h"
 #include "piece_digest.h"
@@ -20,29 +21,41 @@ std::unexpected<PatchError> io_error(std::filesystem::path path, base::IoError s
   return std::unexpected(PatchError{PatchError::Io{std::move(path), std::move(source)}});
 }
 
-// Streams the body into `tmp`, a file made new for it, each piece written before the next is read.
-// When verifying, `digest` is fed with exactly the bytes written, on its own thread, which gives
-// the digest of the closed file without reading it a second time and without holding up receiving.
-std::expected<void, PatchError> write_body(http::Response& response, const std::filesystem::path& tmp,
+// Streams the body into `tmp`, each piece written before the next is read. When verifying,
+// `digest` is fed with exactly the bytes written through this handle, on its own thread, which
+// gives the digest of the file without reading it a second time (nor by name) and without holding
+// up receiving.
+std::expected<void, PatchError> write_body(http::Response& response, base::TempFile& tmp,
                                            detail::PieceDigest* digest,
                                            const std::function<void(std::uint64_t)>& on_piece) {
-  auto file = detail::create_new_file(tmp);
-  if (!file) return io_error(tmp, file.error());
+  base::File* file = &tmp.file();
   std::vector<char> own_buffer(digest ? 0 : piece_size);
   std::uint64_t bytes_done = 0;
   for (;;) {
     std::span<char> buffer = digest ? digest->next_buffer() : std::span<char>(own_buffer);
     auto n = response.read(buffer);
-    if (!n) return io_error(tmp, n.error());
+    if (!n) return io_error(tmp.path(), n.error());
     if (*n == 0) break;
     auto piece = std::span<const char>(buffer).first(*n);
-    if (auto written = file->write_all(piece); !written) return io_error(tmp, written.error());
+    if (auto written = file->write_all(piece); !written) return io_error(tmp.path(), written.error());
     if (digest) digest->submit(*n);
     bytes_done += *n;
     on_piece(bytes_done);
   }
-  if (auto closed = file->close(); !closed) return io_error(tmp, closed.error());
+  if (auto closed = file->close(); !closed) return io_error(tmp.path(), closed.error());
   return {};
+}
+
+// A file of its own beside the target, named after `temp_path` ("Game.exe.tmp.{16 hex digits}"),
+// so that two installs of one folder never write into one file. A leftover at the plain name (of
+// an earlier version) is removed first, the entry itself when it is a link.
+std::expected<base::TempFile, PatchError> create_temp(const std::filesystem::path& plain) {
+  if (auto removed = detail::remove_entry(plain); !removed) return io_error(plain, removed.error());
+  std::filesystem::path prefix = plain;
+  prefix += ".";
+  auto tmp = base::TempFile::create(prefix, "");
+  if (!tmp) return io_error(plain, tmp.error());
+  return std::move(*tmp);
 }
 
 }  // namespace
@@ -80,7 +93,6 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
   const std::string file_url = download_url(base_url, entry.path);
   auto local = local_path(install_root, entry.path);
   if (!local) return io_error(base::path_from_text(entry.path), local.error());
-  const std::filesystem::path tmp = temp_path(*local);
   auto report = [&](PatchEvent event) { on_progress(PatchProgress{std::string(channel), std::move(event)}); };
 
   if (auto parent = local->parent_path(); !parent.empty()) {
@@ -90,21 +102,23 @@ std::expected<void, PatchError> apply_download(std::string_view base_url, const 
   auto response = http::get(file_url, options);
   if (!response) return std::unexpected(PatchError{PatchError::Http{file_url, response.error()}});
 
+  // Every failure from here on deletes the temporary file: its name is never used again.
+  auto tmp = create_temp(temp_path(*local));
+  if (!tmp) return std::unexpected(tmp.error());
   std::optional<detail::PieceDigest> digest;
   if (!entry.ignore_hash) digest.emplace(piece_size, pieces_in_flight);
-  auto written = write_body(*response, tmp, digest ? &*digest : nullptr, [&](std::uint64_t bytes_done) {
+  auto written = write_body(*response, *tmp, digest ? &*digest : nullptr, [&](std::uint64_t bytes_done) {
     report({PatchEvent::Download{entry.path, bytes_done, entry.size}});
   });
   if (!written) return written;
   if (digest) {
     std::string actual = digest->finish_hex();
-    if (actual != entry.hash) {
-      (void)detail::remove_entry(tmp);
+    if (actual != entry.hash)
       return std::unexpected(PatchError{PatchError::HashMismatch{entry.path, entry.hash, std::move(actual)}});
-    }
   }
   if (detail::is_present(*local)) detail::clear_readonly(*local);
-  if (auto replaced = detail::replace_file(tmp, *local); !replaced) return io_error(*local, replaced.error());
+  if (auto replaced = detail::replace_file(tmp->path(), *local); !replaced) return io_error(*local, replaced.error());
+  tmp->release();
   report({PatchEvent::Verify{entry.path}});
   return {};
 }

@@ -11,11 +11,6 @@
 
 namespace patcher::detail {
 
-// Creates `path` as a new, empty file open for writing. A file or link already at that name is
-// deleted first (the link itself, never what it points to); the creation is exclusive, so a name
-// that reappears meanwhile fails instead of being written through. A folder there stays and fails.
-[[nodiscard]] std::expected<base::File, base::IoError> create_new_file(const std::filesystem::path& path);
-
 // Deletes the file or link at `path`; a missing entry is fine, a folder is left alone.
 [[nodiscard]] std::expected<void, base::IoError> remove_entry(const std::filesystem::path& path);
 

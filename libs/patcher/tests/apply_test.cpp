@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,17 @@ class InstallSteps : public ::testing::Test {
 
   std::string root() const { return dir.text() + "/game"; }
   std::filesystem::path local(std::string_view rel) const { return dir / ("game/" + std::string(rel)); }
+  // The temporary files of `rel` in its folder: `temp_path`'s name, '.', 16 hex digits.
+  std::vector<std::string> temp_entries(std::string_view rel) const {
+    std::vector<std::string> found;
+    const std::filesystem::path plain = temp_path(local(rel));
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(plain.parent_path(), ec)) {
+      std::string name = testing::utf8(entry.path().filename());
+      if (name.starts_with(testing::utf8(plain.filename()))) found.push_back(name);
+    }
+    return found;
+  }
 
   std::expected<void, PatchError> download(DiffEntry::Download entry, std::string base = "") {
     if (base.empty()) base = url("/core");
@@ -128,7 +141,26 @@ TEST_F(InstallSteps, PutsTheVerifiedFileInPlace) {
     ASSERT_TRUE(done) << c.name << ": " << to_string(done.error());
     expect_download_reports(c.entry.path, c.entry.size, c.content.size());
     EXPECT_EQ(dir.read("game/" + c.local), c.content) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(temp_path(local(c.local)))) << c.name;
+    EXPECT_EQ(temp_entries(c.local), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// Two installs of one file at once, as two launchers on one folder would run them: each writes a
+// file of its own, so each puts exactly the verified bytes in place.
+TEST_F(InstallSteps, TwoDownloadsOfOneFileAtOnceEachInstallTheVerifiedBytes) {
+  for (int round = 0; round < 4; ++round) {
+    std::expected<void, PatchError> results[2];
+    {
+      std::jthread other([&] {
+        results[1] = apply_download(url("/core"), {"data/long.mpq", digest_of(long_body), long_body.size()}, root(),
+                                    "core", [](PatchProgress) {}, test->options);
+      });
+      results[0] = apply_download(url("/core"), {"data/long.mpq", digest_of(long_body), long_body.size()}, root(),
+                                  "core", [](PatchProgress) {}, test->options);
+    }
+    for (const auto& result : results) EXPECT_TRUE(result) << round << ": " << to_string(result.error());
+    EXPECT_EQ(dir.read("game/data/long.mpq"), long_body) << round;
+    EXPECT_EQ(temp_entries("data/long.mpq"), std::vector<std::string>{}) << round;
   }
 }
 
@@ -186,6 +218,7 @@ TEST_F(InstallSteps, NeverWritesThroughALink) {
     EXPECT_EQ(std::filesystem::status(canary).permissions(), canary_perms) << c.name;
     EXPECT_FALSE(testing::entry_exists(outside / "planted.dll")) << c.name;
     EXPECT_FALSE(testing::entry_exists(temp_path(local(path)))) << c.name;
+    EXPECT_EQ(temp_entries(path), std::vector<std::string>{}) << c.name;
     if (deleting) {
       EXPECT_FALSE(testing::entry_exists(local(path))) << c.name << ": the link itself is deleted";
     } else {
@@ -206,18 +239,17 @@ TEST_F(InstallSteps, FailuresLeaveTheTargetAlone) {
     std::string error;              // the exact text, where the system's wording is not involved
     std::filesystem::path io_at;    // the path an Io error carries
     std::vector<PatchEvent> reports;  // those before the failure, where exact
-    std::string temp_left;          // the temporary file's content afterwards; "-" when absent
     std::optional<int> windows_code = {};  // the system error code an Io error carries on Windows
   };
   const std::string abc = digest_of("abc");
   const std::string core = url("/core");
   const Case cases[] = {
       {"upper-case hash", {"abc", upper(abc), 3},
-       "hash mismatch for abc: manifest says " + upper(abc) + ", downloaded file hashes to " + abc, {}, {}, "-"},
+       "hash mismatch for abc: manifest says " + upper(abc) + ", downloaded file hashes to " + abc, {}, {}},
       {"missing file", {"nothing", abc, 3},
        "http error fetching " + core + "/nothing: " + core + "/nothing: status code 404", {},
-       {PatchEvent{PatchEvent::DownloadStart{"nothing", 3}}}, "-"},
-      {"non-empty folder as target", {"folder", abc, 3}, "", local("folder"), {}, "abc", 145},  // ERROR_DIR_NOT_EMPTY
+       {PatchEvent{PatchEvent::DownloadStart{"nothing", 3}}}},
+      {"non-empty folder as target", {"folder", abc, 3}, "", local("folder"), {}, 145},  // ERROR_DIR_NOT_EMPTY
   };
   for (const Case& c : cases) {
     reports.clear();
@@ -239,19 +271,14 @@ TEST_F(InstallSteps, FailuresLeaveTheTargetAlone) {
       EXPECT_EQ(events(), c.reports) << c.name;
     }
     EXPECT_FALSE(std::holds_alternative<PatchEvent::Verify>(events().back().value)) << c.name;
-    auto tmp = temp_path(local(c.entry.path));
-    if (c.temp_left == "-") {
-      EXPECT_FALSE(std::filesystem::exists(tmp)) << c.name;
-    } else {
-      EXPECT_EQ(dir.read("game/" + testing::utf8(tmp.filename())), c.temp_left) << c.name;
-    }
+    EXPECT_EQ(temp_entries(c.entry.path), std::vector<std::string>{}) << c.name << ": no temporary file stays";
   }
   EXPECT_EQ(dir.read("game/abc"), "old");
   EXPECT_EQ(dir.read("game/folder/inside"), "x");
   EXPECT_TRUE(std::filesystem::is_directory(local("empty-folder")));
 }
 
-TEST_F(InstallSteps, ConnectionDroppedMidBodyKeepsThePartialFile) {
+TEST_F(InstallSteps, ConnectionDroppedMidBodyFailsAtTheTemporaryFileAndRemovesIt) {
   dir.write("game/dropped", "old");
   auto raw = http_testing::RawServer::start([](std::string_view) {
     return http_testing::RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'x')};
@@ -261,8 +288,10 @@ TEST_F(InstallSteps, ConnectionDroppedMidBodyKeepsThePartialFile) {
   ASSERT_FALSE(done);
   auto* io = std::get_if<PatchError::Io>(&done.error().value);
   ASSERT_NE(io, nullptr) << to_string(done.error());
-  EXPECT_EQ(io->path, temp_path(local("dropped")));
-  EXPECT_EQ(dir.read("game/dropped..tmp"), std::string(100, 'x'));
+  EXPECT_EQ(io->path.parent_path(), local("dropped").parent_path());
+  EXPECT_TRUE(std::regex_match(testing::utf8(io->path.filename()), std::regex(R"(dropped\.\.tmp\.[0-9a-f]{16})")))
+      << io->path;
+  EXPECT_EQ(temp_entries("dropped"), std::vector<std::string>{});
   EXPECT_EQ(dir.read("game/dropped"), "old");
 }
 

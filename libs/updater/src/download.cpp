@@ -1,7 +1,6 @@
 #include "updater/download.h"
 
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/file.h"
@@ -17,11 +16,9 @@ UpdateError too_big(std::string_view url, std::uint64_t limit) {
                                                       std::to_string(limit) + " bytes");
 }
 
-std::expected<void, UpdateError> write_body(http::Response& response, std::string_view url,
+std::expected<void, UpdateError> write_body(http::Response& response, std::string_view url, base::File& file,
                                             const std::filesystem::path& temp, std::uint64_t limit,
                                             const DownloadCallback& on_event) {
-  auto file = base::File::open(temp, base::OpenMode::Write);
-  if (!file) return std::unexpected(detail::io_error(temp, file.error()));
   std::vector<char> buffer(piece_size);
   std::uint64_t received = 0;
   for (;;) {
@@ -34,19 +31,18 @@ std::expected<void, UpdateError> write_body(http::Response& response, std::strin
     if (*n == 0) break;
     received += *n;
     if (received > limit) return std::unexpected(too_big(url, limit));
-    if (auto written = file->write_all(std::span<const char>(buffer).first(*n)); !written) {
+    if (auto written = file.write_all(std::span<const char>(buffer).first(*n)); !written) {
       return std::unexpected(detail::io_error(temp, written.error()));
     }
     on_event({.kind = DownloadEvent::Kind::Progress, .chunk_length = *n});
   }
-  if (auto synced = file->sync(); !synced) return std::unexpected(detail::io_error(temp, synced.error()));
-  if (auto closed = file->close(); !closed) return std::unexpected(detail::io_error(temp, closed.error()));
+  if (auto synced = file.sync(); !synced) return std::unexpected(detail::io_error(temp, synced.error()));
   return {};
 }
 
 }  // namespace
 
-std::expected<void, UpdateError> download(std::string_view url, const std::filesystem::path& temp,
+std::expected<void, UpdateError> download(std::string_view url, base::File& file, const std::filesystem::path& path,
                                           std::uint64_t limit, const http::Options& options,
                                           const DownloadCallback& on_event) {
   auto response = http::get(url, options);
@@ -54,12 +50,7 @@ std::expected<void, UpdateError> download(std::string_view url, const std::files
   auto length = response->content_length();
   if (length && *length > limit) return std::unexpected(too_big(url, limit));
   on_event({.kind = DownloadEvent::Kind::Started, .content_length = length});
-  auto written = write_body(*response, url, temp, limit, on_event);
-  if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return written;
-  }
+  if (auto written = write_body(*response, url, file, path, limit, on_event); !written) return written;
   on_event({.kind = DownloadEvent::Kind::Finished});
   return {};
 }

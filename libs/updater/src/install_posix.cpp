@@ -3,7 +3,6 @@
 
 #include <system_error>
 
-#include "base/fs.h"
 #include "update_error.h"
 #include "updater/install.h"
 
@@ -31,22 +30,31 @@ std::expected<fs::path, UpdateError> current_executable() {
   return exe;
 }
 
-fs::path download_path(const fs::path& target) {
-  return target.parent_path() / ("." + target.filename().string() + ".update");
+fs::path download_prefix(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".update.");
 }
 
-std::expected<Installed, UpdateError> install_file(const fs::path& downloaded, const fs::path& target) {
+std::string_view download_suffix() { return ""; }
+
+fs::path install_lock_path(const fs::path& target) {
+  return target.parent_path() / ("." + target.filename().string() + ".update.lock");
+}
+
+std::expected<Installed, UpdateError> install_file(base::TempFile& downloaded, const fs::path& target,
+                                                   const Verify& verify) {
+  if (auto verified = verify(downloaded.file(), downloaded.path()); !verified) return std::unexpected(verified.error());
   // The new executable gets the old one's permissions, and can always be run by its owner.
   std::error_code ec;
   fs::perms perms = fs::status(target, ec).permissions();
   if (ec || perms == fs::perms::unknown)
     perms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
             fs::perms::others_exec;
-  fs::permissions(downloaded, perms | fs::perms::owner_exec, ec);
-  if (ec) return std::unexpected(detail::io_error(downloaded, base::IoError::from_os(ec.value())));
+  perms |= fs::perms::owner_exec;
+  if (auto set = downloaded.file().set_mode(unsigned(perms)); !set)
+    return std::unexpected(detail::io_error(downloaded.path(), set.error()));
   // One rename: the running process keeps its open file, later starts get the new one, and a
   // failure leaves the old executable where it was.
-  if (auto replaced = base::replace_file(downloaded, target); !replaced) {
+  if (auto replaced = downloaded.rename_over(target); !replaced) {
     return std::unexpected(detail::io_error(target, replaced.error()));
   }
   sync_folder(target.parent_path());

@@ -37,20 +37,35 @@ std::expected<fs::path, UpdateError> current_executable() {
   }
 }
 
-fs::path download_path(const fs::path& target) {
-  return target.parent_path() / (target.stem().wstring() + L"-update.exe");
+fs::path download_prefix(const fs::path& target) {
+  return target.parent_path() / (target.stem().wstring() + L"-update-");
 }
 
-std::expected<Installed, UpdateError> install_file(const fs::path& downloaded, const fs::path&) {
+std::string_view download_suffix() { return ".exe"; }
+
+fs::path install_lock_path(const fs::path& target) {
+  return target.parent_path() / (target.stem().wstring() + L"-update.lock");
+}
+
+std::expected<Installed, UpdateError> install_file(base::TempFile& downloaded, const fs::path&, const Verify& verify) {
+  // Windows starts no program from a file open for writing: the download's handle is closed, and
+  // the file opened again, read only and shared for reading only, before it is checked. Until the
+  // installer runs from it, no one can write, rename or delete it.
+  const fs::path path = downloaded.path();
+  if (auto closed = downloaded.file().close(); !closed) return std::unexpected(detail::io_error(path, closed.error()));
+  auto pinned = base::File::open(path, base::OpenMode::ReadPinned);
+  if (!pinned) return std::unexpected(detail::io_error(path, pinned.error()));
+  if (auto verified = verify(*pinned, path); !verified) return std::unexpected(verified.error());
   // The installer's quiet mode; it waits for the launcher to end before it replaces it.
-  std::wstring command_line = L"\"" + downloaded.wstring() + L"\" /S";
+  std::wstring command_line = L"\"" + path.wstring() + L"\" /S";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(downloaded.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return std::unexpected(detail::io_error(downloaded, base::last_os_error()));
+  if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return std::unexpected(detail::io_error(path, base::last_os_error()));
   }
+  downloaded.release();  // the installer runs from it
   Handle thread, child;
   thread.value = process.hThread;
   child.value = process.hProcess;

@@ -49,14 +49,14 @@ std::expected<void, UpdateError> unverified(std::string why) {
 
 // The bytes the main signature covers: the file itself ("Ed") or its BLAKE2b-512 digest ("ED").
 std::expected<std::vector<std::uint8_t>, UpdateError> signed_message(Signature::Algorithm algorithm,
+                                                                     base::File& file,
                                                                      const std::filesystem::path& path) {
-  auto file = base::File::open(path, base::OpenMode::Read);
-  if (!file) return std::unexpected(detail::io_error(path, file.error()));
+  if (auto start = file.rewind(); !start) return std::unexpected(detail::io_error(path, start.error()));
   detail::Blake2b512 hash;
   std::vector<std::uint8_t> whole;
   std::vector<char> buffer(piece_size);
   for (;;) {
-    auto n = file->read(buffer);
+    auto n = file.read(buffer);
     if (!n) return std::unexpected(detail::io_error(path, n.error()));
     if (*n == 0) break;
     auto piece = std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), *n);
@@ -132,12 +132,19 @@ std::expected<Signature, UpdateError> read_signature(std::string_view file_text)
 
 std::expected<void, UpdateError> verify_file(const PublicKey& key, const Signature& signature,
                                              const std::filesystem::path& path) {
+  auto file = base::File::open(path, base::OpenMode::Read);
+  if (!file) return std::unexpected(detail::io_error(path, file.error()));
+  return verify_file(key, signature, *file, path);
+}
+
+std::expected<void, UpdateError> verify_file(const PublicKey& key, const Signature& signature, base::File& file,
+                                             const std::filesystem::path& path) {
   if (signature.key_id != key.key_id) {
     return std::unexpected(detail::error(Kind::WrongKey, "the update is signed by another key (key id " +
                                                              key_id_text(signature.key_id) + ", expected " +
                                                              key_id_text(key.key_id) + ")"));
   }
-  auto message = signed_message(signature.algorithm, path);
+  auto message = signed_message(signature.algorithm, file, path);
   if (!message) return std::unexpected(message.error());
   if (!detail::ed25519_verify(signature.signature, *message, key.key)) {
     return unverified("the update's signature does not match the downloaded file");

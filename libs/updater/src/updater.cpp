@@ -1,6 +1,10 @@
 #include "updater/updater.h"
 
-#include <system_error>
+#include <cctype>
+#include <memory>
+
+#include "base/file_lock.h"
+#include "base/temp_file.h"
 
 #include "json/error.h"
 #include "update_error.h"
@@ -12,9 +16,19 @@ namespace {
 
 using Kind = UpdateError::Kind;
 
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+bool is_https(std::string_view url) {
+  constexpr std::string_view scheme = "https://";
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  }
+  return true;
+}
+
+// The last path segment of `url`: the artefact's file name, as the trusted comment names it.
+std::string_view file_name_of(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  return url.substr(url.rfind('/') + 1);
 }
 
 bool has_word(std::string_view text, std::string_view word) {
@@ -40,7 +54,10 @@ std::expected<std::string, UpdateError> fetch_text(const std::string& url, const
 
 }  // namespace
 
-Updater::Updater(Settings settings) : settings_(std::move(settings)) {}
+Updater::Updater(Settings settings) : settings_(std::move(settings)) {
+  // A release fetched from an https address travels only over https, redirects included.
+  if (is_https(settings_.endpoint)) settings_.http.https_only = true;
+}
 
 std::expected<std::optional<Update>, UpdateError> Updater::check() {
   // No key, no update: a build without one never fetches, let alone installs.
@@ -68,7 +85,7 @@ std::expected<std::optional<Update>, UpdateError> Updater::check() {
 
   std::scoped_lock lock(mutex_);
   const std::uint32_t rid = next_rid_++;
-  pending_[rid] = Pending{metadata->version, std::move(*artifact)};
+  pending_[rid] = Pending{metadata->version, std::move(*artifact), nullptr};
   return Update{rid, metadata->version, metadata->date, metadata->notes};
 }
 
@@ -82,55 +99,78 @@ std::expected<Updater::Pending, UpdateError> Updater::pending(std::uint32_t rid)
   return found->second;
 }
 
-std::expected<void, UpdateError> Updater::verify(const Pending& update,
-                                                 const std::filesystem::path& file) const {
+std::expected<void, UpdateError> Updater::verify(const Pending& update, base::File& file,
+                                                 const std::filesystem::path& path) const {
   auto key = read_public_key_setting(settings_.public_key);
   if (!key) return std::unexpected(key.error());
   auto signature = read_signature(update.artifact.signature);
   if (!signature) return std::unexpected(signature.error());
-  if (auto verified = verify_file(*key, *signature, file); !verified) return verified;
-  // The signed comment binds the file to its version and platform, so a document that offers an
-  // older signed file as a newer version, or another platform's file, is refused.
-  const std::string version_word = "version:" + update.version;
-  const std::string platform_word = "platform:" + settings_.platform;
-  if (!has_word(signature->trusted_comment, version_word) ||
-      !has_word(signature->trusted_comment, platform_word)) {
-    return std::unexpected(detail::error(
-        Kind::Unverified,
-        "the update signature's trusted comment does not name " + version_word + " " + platform_word));
+  if (auto verified = verify_file(*key, *signature, file, path); !verified) return verified;
+  // The signed comment binds the file to its version, platform and name, so a document that offers
+  // an older signed file as a newer version, another platform's file or another artefact is refused.
+  const std::string words[] = {"version:" + update.version, "platform:" + settings_.platform,
+                               "file:" + std::string(file_name_of(update.artifact.url))};
+  for (const auto& word : words) {
+    if (!has_word(signature->trusted_comment, word)) {
+      return std::unexpected(detail::error(Kind::Unverified, "the update signature's trusted comment does not name " +
+                                                                 words[0] + " " + words[1] + " " + words[2]));
+    }
   }
   return {};
 }
 
 std::expected<void, UpdateError> Updater::fetch(std::uint32_t rid, const Pending& update,
                                                 const DownloadCallback& on_event) {
-  const auto temp = download_path(settings_.target);
-  auto fetched =
-      updater::download(update.artifact.url, temp, settings_.download_limit, settings_.http, on_event);
-  if (!fetched) return fetched;
-  if (auto verified = verify(update, temp); !verified) {
-    remove_quietly(temp);
-    return verified;
+  if (settings_.http.https_only && !is_https(update.artifact.url)) {
+    return std::unexpected(detail::error(Kind::Insecure, "the update at " + update.artifact.url +
+                                                             " is not served over https, as its metadata is"));
   }
+  // A file of our own, made new: nothing at a guessed name is written through, and another
+  // launcher downloading beside the same executable writes its own.
+  const auto prefix = download_prefix(settings_.target);
+  auto temp = base::TempFile::create(prefix, download_suffix());
+  if (!temp) return std::unexpected(detail::io_error(prefix, temp.error()));
+  if (auto fetched = updater::download(update.artifact.url, temp->file(), temp->path(), settings_.download_limit,
+                                       settings_.http, on_event);
+      !fetched)
+    return fetched;
+  if (auto verified = verify(update, temp->file(), temp->path()); !verified) return verified;
   std::scoped_lock lock(mutex_);
-  if (auto found = pending_.find(rid); found != pending_.end()) found->second.downloaded = true;
+  if (auto found = pending_.find(rid); found != pending_.end())
+    found->second.downloaded = std::make_shared<base::TempFile>(std::move(*temp));
   return {};
 }
 
 std::expected<Installed, UpdateError> Updater::put_in_place(std::uint32_t rid, const Pending& update) {
-  const auto temp = download_path(settings_.target);
-  // Checked again: the file waited beside the executable since its download.
-  if (auto verified = verify(update, temp); !verified) {
-    remove_quietly(temp);
-    return std::unexpected(verified.error());
+  // One install beside an executable at a time, across processes too.
+  const auto lock_path = install_lock_path(settings_.target);
+  auto lock = base::FileLock::try_lock(lock_path);
+  if (!lock) return std::unexpected(detail::io_error(lock_path, lock.error()));
+  if (!*lock) {
+    return std::unexpected(detail::error(Kind::Busy, "another launcher is installing an update of " +
+                                                         detail::path_text(settings_.target) + "; try again later"));
   }
-  auto installed = install_file(temp, settings_.target);
-  if (!installed) {
-    remove_quietly(temp);
-    return installed;
+  std::shared_ptr<base::TempFile> downloaded;
+  {
+    std::scoped_lock hold(mutex_);
+    if (auto found = pending_.find(rid); found != pending_.end()) downloaded = found->second.downloaded;
   }
-  std::scoped_lock lock(mutex_);
-  pending_.erase(rid);
+  if (!downloaded) {
+    return std::unexpected(detail::error(
+        Kind::UnknownUpdate, "the update with handle " + std::to_string(rid) + " is not downloaded"));
+  }
+  // Checked again, over the file that is then installed: it waited beside the executable since
+  // its download.
+  auto installed = install_file(*downloaded, settings_.target,
+                                [&](base::File& file, const std::filesystem::path& path) {
+                                  return verify(update, file, path);
+                                });
+  std::scoped_lock hold(mutex_);
+  if (installed) {
+    pending_.erase(rid);
+  } else if (auto found = pending_.find(rid); found != pending_.end()) {
+    found->second.downloaded.reset();  // a file that failed is deleted and never installed
+  }
   return installed;
 }
 

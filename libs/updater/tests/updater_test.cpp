@@ -5,7 +5,10 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
+#include <thread>
 
+#include "base/file_lock.h"
 #include "desktop/testing.h"
 #include "http_testing/certificates.h"
 #include "http_testing/raw_server.h"
@@ -24,7 +27,9 @@ using namespace updater::testing;
 namespace fs = std::filesystem;
 
 constexpr char metadata_path[] = "/launcher/latest.json";
-constexpr char signed_for[] = "version:0.3.0 platform:linux-x86_64";
+constexpr char signed_for[] = "version:0.3.0 platform:linux-x86_64 file:vexmoor-launcher";
+constexpr char names_wanted[] =
+    "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64 file:vexmoor-launcher";
 
 std::string metadata(std::string_view version, const std::string& url, const std::string& signature,
                      std::string_view platform = "linux-x86_64") {
@@ -51,6 +56,7 @@ class UpdaterTest : public ::testing::Test {
 
   // The installed executable, the release and the server's answers as at the start.
   void reset() {
+    fs::remove_all(dir_.path() / "bin");
     fs::create_directories(dir_.path() / "bin");
     fs::create_directories(dir_.path() / "release");
     exe_ = dir_.path() / "bin" / "vexmoor-launcher";
@@ -80,10 +86,19 @@ class UpdaterTest : public ::testing::Test {
     return settings;
   }
 
+  // What lies beside the executable besides it and the install lock file: downloads.
+  std::vector<fs::path> downloads() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(exe_.parent_path())) {
+      if (entry.path() != exe_ && entry.path() != install_lock_path(exe_)) found.push_back(entry.path());
+    }
+    return found;
+  }
+
   // Nothing of a failed or refused update may stay: the executable as it was, no download beside it.
   void expect_untouched(const std::string& context) const {
     EXPECT_EQ(read_text(exe_), old_exe_) << context;
-    EXPECT_FALSE(fs::exists(download_path(exe_))) << context;
+    EXPECT_EQ(downloads(), std::vector<fs::path>{}) << context;
   }
 
   http_testing::TempDir dir_;
@@ -139,7 +154,7 @@ TEST_F(UpdaterTest, UpdateInstallsThroughThePageCallsWithEventsInOrder) {
   EXPECT_EQ(sum, new_exe_.size());
 
   EXPECT_EQ(read_text(exe_), new_exe_);
-  EXPECT_FALSE(fs::exists(download_path(exe_)));
+  EXPECT_EQ(downloads(), std::vector<fs::path>{});
   EXPECT_NE(fs::status(exe_).permissions() & fs::perms::owner_exec, fs::perms::none);
   // The handle is used up; a later check after the update finds the same document anew.
   EXPECT_EQ(page.call(updater, "install", R"({"rid":1})").json, R"("no update with handle 1")");
@@ -152,13 +167,18 @@ TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
   EXPECT_EQ(page.call(updater, "install", R"({"rid":1})").json,
             R"("the update with handle 1 is not downloaded")");
 
-  auto downloaded = page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})");
-  ASSERT_TRUE(downloaded.ok) << downloaded.json;
+  auto fetched = page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})");
+  ASSERT_TRUE(fetched.ok) << fetched.json;
   EXPECT_EQ(read_text(exe_), old_exe_);
-  EXPECT_EQ(read_text(download_path(exe_)), new_exe_);
+  auto downloaded = downloads();
+  ASSERT_EQ(downloaded.size(), 1u);
+  EXPECT_TRUE(std::regex_match(downloaded[0].filename().string(),
+                               std::regex(R"(\.vexmoor-launcher\.update\.[0-9a-f]{16})")))
+      << downloaded[0];
+  EXPECT_EQ(read_text(downloaded[0]), new_exe_);
 
   // A file changed while it waited is refused at install and removed.
-  write_text(download_path(exe_), new_exe_ + "!");
+  write_text(downloaded[0], new_exe_ + "!");
   auto refused = page.call(updater, "install", R"({"rid":1})");
   EXPECT_EQ(refused.json, R"("the update's signature does not match the downloaded file")");
   expect_untouched("changed after download");
@@ -203,6 +223,11 @@ std::string outcome(const Settings& settings) {
 
 TEST_F(UpdaterTest, EachFailureAnswersItsTextAndChangesNothing) {
   std::optional<http_testing::RawServer> truncating;
+  auto plain = http_testing::Server::start().value();
+  const std::string new_exe = new_exe_;
+  plain.handle("/files/vexmoor-launcher",
+               [new_exe](const http_testing::Request&) { return http_testing::Reply(200, new_exe); });
+  const std::string plain_files = plain.url("/files/vexmoor-launcher");
   const std::string files = server_->url("/files/vexmoor-launcher");
   const std::string endpoint = server_->url(metadata_path);
   auto closed = http_testing::Server::start().value();
@@ -228,23 +253,45 @@ TEST_F(UpdaterTest, EachFailureAnswersItsTextAndChangesNothing) {
       {"legacy signature of an older release offered as newer",
        [this, files](Settings&) {
          serve(metadata_path,
-               metadata("0.3.0", files, sign(keys_, artefact_, "version:0.2.0 platform:linux-x86_64", true)));
+               metadata("0.3.0", files,
+                        sign(keys_, artefact_, "version:0.2.0 platform:linux-x86_64 file:vexmoor-launcher", true)));
        },
-       "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64"},
+       names_wanted},
       {"another platform's file",
        [this, files](Settings&) {
          serve(metadata_path,
-               metadata("0.3.0", files, sign(keys_, artefact_, "version:0.3.0 platform:windows-x86_64")));
+               metadata("0.3.0", files,
+                        sign(keys_, artefact_, "version:0.3.0 platform:windows-x86_64 file:vexmoor-launcher")));
        },
-       "the update signature's trusted comment does not name version:0.3.0 platform:linux-x86_64"},
+       names_wanted},
+      {"another artefact's file",
+       [this, files](Settings&) {
+         serve(metadata_path, metadata("0.3.0", files,
+                                       sign(keys_, artefact_, "version:0.3.0 platform:linux-x86_64 file:other")));
+       },
+       names_wanted},
+      {"http release from an https endpoint",
+       [&](Settings&) {
+         serve(metadata_path, metadata("0.3.0", plain_files, signature_));
+       },
+       "the update at " + plain_files + " is not served over https, as its metadata is"},
+      {"https release redirected to http",
+       [&](Settings&) {
+         server_->handle("/files/moved", http_testing::redirect(302, plain_files));
+         serve(metadata_path, metadata("0.3.0", server_->url("/files/moved"), signature_));
+       },
+       "update request failed: " + plain_files + ": Unknown Scheme: scheme 'http' where only 'https' is allowed"},
       {"truncated download",
-       [this, &truncating](Settings&) {
+       [this, &truncating, &plain](Settings& s) {
          auto raw = http_testing::RawServer::start([](std::string_view) {
            return http_testing::RawReply{"HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n\r\nonly a few bytes"};
          });
          ASSERT_TRUE(raw) << raw.error();
          truncating.emplace(std::move(*raw));
-         serve(metadata_path, metadata("0.3.0", truncating->url("/x"), signature_));
+         // Plain http both ways: the endpoint, and so the release, need not be https.
+         std::string document = metadata("0.3.0", truncating->url("/vexmoor-launcher"), signature_);
+         plain.handle(metadata_path, [document](const http_testing::Request&) { return http_testing::Reply(200, document); });
+         s.endpoint = plain.url(metadata_path);
        },
        "update download failed: http://127.0.0.1:"},
       {"larger than the bound", [](Settings& s) { s.download_limit = 1000; },
@@ -278,6 +325,74 @@ TEST_F(UpdaterTest, EachFailureAnswersItsTextAndChangesNothing) {
     EXPECT_TRUE(got.starts_with(c.expected)) << c.name << ": " << got;
     expect_untouched(c.name);
   }
+}
+
+// Links planted beside the executable, at the old fixed download name or at the lock file's name,
+// each pointing outside: nothing is written through them, and the executable ends either as it
+// was or exactly the signed release.
+TEST_F(UpdaterTest, LinksBesideTheExecutableAreNeverWrittenThrough) {
+  const fs::path outside = dir_.path() / "outside";
+  const fs::path canary = outside / "notes.txt", planted = outside / "planted";
+  struct Case {
+    const char* name;
+    fs::path link;
+    fs::path target;
+    const char* outcome;  // the start of the answer
+  };
+  const Case cases[] = {
+      {"old download name links to a file", exe_.parent_path() / ".vexmoor-launcher.update", canary, "installed"},
+      {"old download name links to nothing", exe_.parent_path() / ".vexmoor-launcher.update", planted, "installed"},
+      {"lock file name links to a file", install_lock_path(exe_), canary, "io error at "},
+      {"lock file name links to nothing", install_lock_path(exe_), planted, "io error at "},
+  };
+  for (const Case& c : cases) {
+    reset();
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    write_text(canary, "the player's own file");
+    fs::permissions(canary, fs::perms(0640));
+    fs::create_symlink(c.target, c.link);
+    std::string got = outcome(settings());
+    EXPECT_TRUE(got.starts_with(c.outcome)) << c.name << ": " << got;
+    EXPECT_EQ(read_text(canary), "the player's own file") << c.name;
+    EXPECT_EQ(fs::status(canary).permissions(), fs::perms(0640)) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << c.name;
+    EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
+    EXPECT_FALSE(fs::is_symlink(exe_)) << c.name;
+    EXPECT_EQ(read_text(exe_), std::string_view(c.outcome) == "installed" ? new_exe_ : old_exe_) << c.name;
+  }
+}
+
+// Two launchers updating one executable at once (each its own `Updater`, as two processes): each
+// downloads into a file of its own, and the install lock lets one install at a time; the
+// executable ends as exactly the signed release.
+TEST_F(UpdaterTest, TwoUpdatesAtOnceInstallOnlyTheSignedRelease) {
+  const std::string busy = "another launcher is installing an update of " + exe_.string() + "; try again later";
+  for (int round = 0; round < 5; ++round) {
+    reset();
+    std::string answers[2];
+    {
+      std::jthread other([&] { answers[1] = outcome(settings()); });
+      answers[0] = outcome(settings());
+    }
+    int installed = 0;
+    for (const auto& answer : answers) {
+      if (answer == "installed") ++installed;
+      else EXPECT_EQ(answer, busy) << round;
+    }
+    EXPECT_GE(installed, 1) << round;
+    EXPECT_EQ(read_text(exe_), new_exe_) << round;
+    EXPECT_EQ(downloads(), std::vector<fs::path>{}) << round;
+  }
+
+  // While another holds the lock, an install fails with that text and changes nothing.
+  reset();
+  auto held = base::FileLock::try_lock(install_lock_path(exe_));
+  ASSERT_TRUE(held && *held);
+  EXPECT_EQ(outcome(settings()), busy);
+  expect_untouched("lock held");
+  held->reset();
+  EXPECT_EQ(outcome(settings()), "installed");
 }
 
 TEST_F(UpdaterTest, BuildWithoutKeyNeverAsks) {

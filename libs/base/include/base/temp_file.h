@@ -35,8 +35,9 @@ class TempFile {
   // Closes the file and renames it over `target` (`replace_file`). Afterwards the name is the
   // target's and nothing is deleted. On failure the file stays, to be deleted as usual.
   [[nodiscard]] std::expected<void, IoError> rename_over(const std::filesystem::path& target);
-  // Leaves the file where it is for good (the destructor then only closes it).
-  void keep() { path_.clear(); }
+  // Gives up the name: the destructor then only closes the file (renamed by other means, or left
+  // in place for good).
+  void release() { path_.clear(); }
 
  private:
   TempFile(File file, std::filesystem::path path) : file_(std::move(file)), path_(std::move(path)) {}

@@ -36,6 +36,9 @@ struct Options {
   std::string user_agent = default_user_agent();
   // PEM text of one more certificate authority trusted besides the built-in public roots (tests).
   std::string extra_ca_pem = {};
+  // Every address, the first and each redirect's, must be https; another fails with UnknownScheme
+  // before it is asked.
+  bool https_only = false;
 };
 
 enum class ErrorKind {

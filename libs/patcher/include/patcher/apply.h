@@ -20,16 +20,18 @@ namespace patcher {
 // else changes; the client percent-encodes what may not stand in an address when it sends it.
 [[nodiscard]] std::string download_url(std::string_view base_url, std::string_view path);
 
-// The temporary file beside `local`: stem + '.' + extension + ".tmp", so Game.exe gives
-// Game.exe.tmp and README gives README..tmp.
+// The name the temporary files beside `local` start with: stem + '.' + extension + ".tmp", so
+// Game.exe gives Game.exe.tmp and README gives README..tmp. Each download's file adds '.' and 16
+// random hex digits to it ("Game.exe.tmp.3f0c…"), so that two installs never share one.
 [[nodiscard]] std::filesystem::path temp_path(const std::filesystem::path& local);
 
-// Downloads `entry` to its temporary file in 64 KiB pieces (one `Download` report each), verifies
-// its digest unless `ignore_hash`, and renames it over the target, creating missing folders first.
-// Reports DownloadStart, Download..., Verify. The target is never touched before the file is
-// complete and verified; a mismatching temporary file is deleted. Nothing is written through a
-// link: the temporary file is made new (a file or link at its name is deleted first), and the
-// read-only attribute is cleared on, and the rename replaces, the target's own directory entry.
+// Downloads `entry` to a temporary file of its own in 64 KiB pieces (one `Download` report each),
+// verifies its digest unless `ignore_hash`, and renames it over the target, creating missing
+// folders first. Reports DownloadStart, Download..., Verify. The target is never touched before the
+// file is complete and verified; the temporary file is deleted on every failure (its name is never
+// used again). Nothing is written through a link: the temporary file is made new and exclusive
+// (`base::TempFile`; a leftover at the plain `temp_path` is deleted first), and the read-only
+// attribute is cleared on, and the rename replaces, the target's own directory entry.
 // Links to folders on the way are followed. The digest is computed on a thread of its own while
 // the body keeps arriving; the reports still come on the caller's thread, in order.
 [[nodiscard]] std::expected<void, PatchError> apply_download(std::string_view base_url,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/file.h"
 #include "http/http.h"
 #include "updater/update_error.h"
 
@@ -25,12 +26,12 @@ using DownloadCallback = std::function<void(const DownloadEvent&)>;
 
 inline constexpr std::uint64_t default_download_limit = 512ull << 20;
 
-// GETs `url` into `temp` (created or truncated): Started once the answer's head is in, Progress per
-// piece written, Finished once the file is complete and flushed. More than `limit` bytes, declared
-// or received, fails with TooBig. On any failure `temp` is removed.
-[[nodiscard]] std::expected<void, UpdateError> download(std::string_view url,
-                                                        const std::filesystem::path& temp,
-                                                        std::uint64_t limit, const http::Options& options,
+// GETs `url` into `file`, a new file open at `path` (named in errors): Started once the answer's
+// head is in, Progress per piece written, Finished once the file is complete and flushed. More
+// than `limit` bytes, declared or received, fails with TooBig.
+[[nodiscard]] std::expected<void, UpdateError> download(std::string_view url, base::File& file,
+                                                        const std::filesystem::path& path, std::uint64_t limit,
+                                                        const http::Options& options,
                                                         const DownloadCallback& on_event);
 
 }  // namespace updater

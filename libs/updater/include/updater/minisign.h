@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file.h"
 #include "updater/update_error.h"
 
 namespace updater {
@@ -46,6 +47,9 @@ struct Signature {
 // size. Errors: WrongKey, Unverified, Io.
 [[nodiscard]] std::expected<void, UpdateError> verify_file(const PublicKey& key, const Signature& signature,
                                                            const std::filesystem::path& path);
+// The same over an open file, read from its start through this handle; `path` names it in errors.
+[[nodiscard]] std::expected<void, UpdateError> verify_file(const PublicKey& key, const Signature& signature,
+                                                           base::File& file, const std::filesystem::path& path);
 
 // The key id as minisign prints it: 16 upper-case hex digits, last byte first.
 [[nodiscard]] std::string key_id_text(const KeyId& id);

@@ -18,6 +18,8 @@ struct UpdateError {
     WrongKey,       // the signature was made by another key
     Unverified,     // the signature does not hold for the file or its trusted comment
     UnknownUpdate,  // no update with that handle
+    Insecure,       // the release would travel over plain http from an https endpoint
+    Busy,           // another launcher is installing an update of the same executable
     Io,             // a file operation failed
   };
   Kind kind = Kind::Io;

@@ -10,10 +10,12 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "base/temp_file.h"
 #include "http/http.h"
 #include "updater/download.h"
 #include "updater/install.h"
@@ -47,10 +49,13 @@ class Updater {
   // The newer update for this platform, or none (equal or older version, platform not listed).
   [[nodiscard]] std::expected<std::optional<Update>, UpdateError> check();
 
-  // Downloads the update into its file beside the target and verifies it.
+  // Downloads the update into a file of its own beside the target and verifies it. The release's
+  // address must be https when the metadata's is (redirects included).
   [[nodiscard]] std::expected<void, UpdateError> download(std::uint32_t rid,
                                                           const DownloadCallback& on_event);
-  // Installs the downloaded update, verifying it again first.
+  // Installs the downloaded update, verifying it again first, over the file that is installed,
+  // while holding the lock file beside the target: a second install meanwhile, from any process,
+  // fails with Busy.
   [[nodiscard]] std::expected<Installed, UpdateError> install(std::uint32_t rid);
   [[nodiscard]] std::expected<Installed, UpdateError> download_and_install(std::uint32_t rid,
                                                                            const DownloadCallback& on_event);
@@ -61,11 +66,11 @@ class Updater {
   struct Pending {
     std::string version;
     Artifact artifact;
-    bool downloaded = false;
+    std::shared_ptr<base::TempFile> downloaded;  // verified, open; deleted with the last holder
   };
   [[nodiscard]] std::expected<Pending, UpdateError> pending(std::uint32_t rid) const;
-  [[nodiscard]] std::expected<void, UpdateError> verify(const Pending& update,
-                                                        const std::filesystem::path& file) const;
+  [[nodiscard]] std::expected<void, UpdateError> verify(const Pending& update, base::File& file,
+                                                        const std::filesystem::path& path) const;
   [[nodiscard]] std::expected<void, UpdateError> fetch(std::uint32_t rid, const Pending& update,
                                                        const DownloadCallback& on_event);
   [[nodiscard]] std::expected<Installed, UpdateError> put_in_place(std::uint32_t rid, const Pending& update);

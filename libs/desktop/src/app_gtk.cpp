@@ -523,6 +523,14 @@ void build_window(Shell& shell) {
                      }),
                      &shell);
   }
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(shell.view), settings.dev_tools);
+  if (!settings.dev_tools) {
+    // Returning TRUE keeps the default menu (Back, Reload, ...) from showing.
+    g_signal_connect(shell.view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
+                                    -> gboolean { return TRUE; }),
+                     nullptr);
+  }
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
   bool native_dialogs = std::any_of(shell.impl.services.begin(), shell.impl.services.end(),

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -104,7 +106,15 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
   for (int i = 0; i < 200 && read_text(record).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_text(record), "/S");
-  EXPECT_EQ(download_path(settings.target), dir.path() / "vexmoor-launcher-update.exe");
+  // The installer runs from a file of its own beside the executable, the name the installer knows.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& name) {
+                            return std::regex_match(name, std::regex(R"(vexmoor-launcher-update-[0-9a-f]{16}\.exe)"));
+                          }),
+            1)
+      << ::testing::PrintToString(names);
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 
 namespace desktop {
 
+// Whether this is a debug build (no NDEBUG): what a window's dev tools follow by default.
+#ifdef NDEBUG
+inline constexpr bool debug_build = false;
+#else
+inline constexpr bool debug_build = true;
+#endif
+
 struct Identity {
   std::string product_name;  // also the window title
   std::string version;       // "major.minor.patch"
@@ -29,6 +36,9 @@ struct WindowSettings {
   bool resizable = true;
   bool decorated = true;
   bool visible = true;
+  // The web view's developer tools and its default context menu; a release build has neither, so
+  // a player cannot reach the commands from there.
+  bool dev_tools = debug_build;
 };
 
 struct UpdaterSettings {

@@ -45,12 +45,6 @@ constexpr std::string_view origin = "http://vexmoor.localhost";
 constexpr wchar_t window_class[] = L"VexmoorDesktopWindow";
 constexpr UINT wm_work = WM_APP + 1;
 
-#ifdef NDEBUG
-constexpr bool release_build = true;
-#else
-constexpr bool release_build = false;
-#endif
-
 // True for an address of our origin: the origin followed by nothing, "/", "?" or "#".
 bool ours(std::string_view uri) {
   if (!uri.starts_with(origin)) return false;
@@ -347,10 +341,13 @@ const char* reason_phrase(int status) {
   }
 }
 
+void tell_runtime_error(HWND owner, const std::string& title, const win::RuntimeError& error);
+
 struct Shell : std::enable_shared_from_this<Shell> {
   App::Impl& impl;
   PageServer server;
   HWND window = nullptr;
+  win::Runtime runtime;  // found before the window was made
   HICON icons[2] = {};
   int exit_code = 0;
   bool quitting = false;
@@ -400,11 +397,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
   // Says why the page cannot be shown, in a message box and on standard error, and ends with 101.
   void fail(const win::RuntimeError& error) {
     if (quitting) return;
-    std::string text = to_string(error);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    MessageBoxW(window, widen(text).c_str(), widen(impl.context.identity.product_name).c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    tell_runtime_error(window, impl.context.identity.product_name, error);
     quit(101);
   }
 
@@ -421,7 +414,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
     if (quitting || !window) return;
     auto done = Callback<wv2::EnvironmentCompletedHandler>::make(wv2::iid_environment_completed_handler,
                                                                  weak_call(&Shell::on_environment));
-    if (auto started = win::create_environment(impl.web_data_dir, done.get()); !started)
+    if (auto started = win::create_environment(runtime, impl.web_data_dir, done.get()); !started)
       fail(started.error());
   }
 
@@ -564,8 +557,9 @@ void Shell::configure() {
     // With the dialog service, alert and confirm become native boxes over the window.
     s->v->put_AreDefaultScriptDialogsEnabled(s, has_service("dialog") ? FALSE : TRUE);
     s->v->put_IsStatusBarEnabled(s, FALSE);
-    s->v->put_AreDevToolsEnabled(s, release_build ? FALSE : TRUE);
-    s->v->put_AreDefaultContextMenusEnabled(s, release_build ? FALSE : TRUE);
+    const BOOL dev_tools = impl.context.window.dev_tools ? TRUE : FALSE;
+    s->v->put_AreDevToolsEnabled(s, dev_tools);
+    s->v->put_AreDefaultContextMenusEnabled(s, dev_tools);
     s->v->put_AreHostObjectsAllowed(s, FALSE);
   }
   using V = wv2::WebViewVtbl;
@@ -780,6 +774,14 @@ LRESULT Shell::on_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// The runtime's failure, on standard error and in a message box over `owner` (none: on its own).
+void tell_runtime_error(HWND owner, const std::string& title, const win::RuntimeError& error) {
+  std::string text = to_string(error);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  MessageBoxW(owner, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 bool Shell::create_window() {
   static const bool registered = [] {
     WNDCLASSEXW type{};
@@ -846,6 +848,14 @@ int App::run() {
     if (com) CoUninitialize();
     return code;
   };
+  // Looked for before the window exists: without a runtime the message stands alone, with no
+  // empty window behind it.
+  auto runtime = win::find_runtime();
+  if (!runtime) {
+    tell_runtime_error(nullptr, impl_->context.identity.product_name, runtime.error());
+    return finish(101);
+  }
+  shell->runtime = *runtime;
   if (!shell->create_window()) {
     std::fputs("failed to create the window\n", stderr);
     return finish(101);

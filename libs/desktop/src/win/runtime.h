@@ -33,10 +33,23 @@ struct RuntimeError {
 // "a.b.c.d", four decimal numbers.
 [[nodiscard]] std::optional<std::array<unsigned, 4>> parse_runtime_version(std::wstring_view text);
 
-// Asks the runtime for an environment keeping its data in `user_data`; `done` gets it later, on
-// this thread. A WebView2Loader.dll beside the executable is used first, else the installed
-// runtime named in the registry (EdgeUpdate's ClientState, both hives, 32-bit view).
-[[nodiscard]] std::expected<void, RuntimeError> create_environment(const std::filesystem::path& user_data,
+// A runtime that was found and loaded, not yet started: the entry of a WebView2Loader.dll, or the
+// installed runtime's own.
+struct Runtime {
+  FARPROC entry = nullptr;
+  bool loader = false;  // WebView2Loader.dll's CreateCoreWebView2EnvironmentWithOptions
+};
+
+// Looks for the runtime, before any window is made: a WebView2Loader.dll beside the executable
+// first, else the installed runtime named in the registry (EdgeUpdate's ClientState, 32-bit view),
+// channel by channel from stable, each per machine (HKLM) before per user (HKCU), as the SDK's
+// loader does.
+[[nodiscard]] std::expected<Runtime, RuntimeError> find_runtime();
+
+// Asks `runtime` for an environment keeping its data in `user_data`; `done` gets it later, on
+// this thread.
+[[nodiscard]] std::expected<void, RuntimeError> create_environment(const Runtime& runtime,
+                                                                   const std::filesystem::path& user_data,
                                                                    wv2::EnvironmentCompletedHandler* done);
 
 }  // namespace desktop::win

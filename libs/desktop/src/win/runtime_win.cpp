@@ -70,16 +70,14 @@ std::filesystem::path executable_dir() {
 }
 
 // The SDK's loader, when the program ships one.
-std::optional<HRESULT> try_loader_dll(const std::filesystem::path& user_data,
-                                      wv2::EnvironmentCompletedHandler* done) {
+std::optional<Runtime> find_loader_dll() {
   std::filesystem::path dll = executable_dir() / L"WebView2Loader.dll";
   if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   HMODULE module = LoadLibraryW(dll.c_str());
   if (!module) return std::nullopt;
-  auto create = reinterpret_cast<CreateWithOptions>(
-      reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (!create) return std::nullopt;
-  return create(nullptr, user_data.c_str(), nullptr, done);
+  FARPROC entry = GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions");
+  if (!entry) return std::nullopt;
+  return Runtime{entry, true};
 }
 
 }  // namespace
@@ -127,16 +125,12 @@ std::optional<std::array<unsigned, 4>> parse_runtime_version(std::wstring_view t
   return version;
 }
 
-std::expected<void, RuntimeError> create_environment(const std::filesystem::path& user_data,
-                                                     wv2::EnvironmentCompletedHandler* done) {
-  if (auto loaded = try_loader_dll(user_data, done)) {
-    if (FAILED(*loaded)) return std::unexpected(RuntimeError::failed(*loaded));
-    return {};
-  }
+std::expected<Runtime, RuntimeError> find_runtime() {
+  if (auto loader = find_loader_dll()) return *loader;
 
   std::optional<std::array<unsigned, 4>> newest_too_old;
   for (const wchar_t* channel : channels) {
-    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
       std::wstring folder = registry_text(hive, std::wstring(client_state) + channel, L"EBWebView");
       if (folder.empty()) continue;
       while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
@@ -151,20 +145,27 @@ std::expected<void, RuntimeError> create_environment(const std::filesystem::path
       if (GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
       HMODULE module = LoadLibraryW(dll.c_str());
       if (!module) continue;
-      auto create = reinterpret_cast<CreateInternal>(
-          reinterpret_cast<void*>(GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal")));
-      if (!create) {
+      FARPROC entry = GetProcAddress(module, "CreateWebViewEnvironmentWithOptionsInternal");
+      if (!entry) {
         FreeLibrary(module);
         continue;
       }
-      // The runtime stays loaded for the life of the process.
-      HRESULT started = create(true, 0, user_data.c_str(), nullptr, done);
-      if (FAILED(started)) return std::unexpected(RuntimeError::failed(started));
-      return {};
+      return Runtime{entry, false};  // stays loaded for the life of the process
     }
   }
   if (newest_too_old) return std::unexpected(RuntimeError::too_old(version_text(*newest_too_old)));
   return std::unexpected(RuntimeError::missing());
+}
+
+std::expected<void, RuntimeError> create_environment(const Runtime& runtime, const std::filesystem::path& user_data,
+                                                     wv2::EnvironmentCompletedHandler* done) {
+  HRESULT started = runtime.loader
+                        ? reinterpret_cast<CreateWithOptions>(reinterpret_cast<void*>(runtime.entry))(
+                              nullptr, user_data.c_str(), nullptr, done)
+                        : reinterpret_cast<CreateInternal>(reinterpret_cast<void*>(runtime.entry))(
+                              true, 0, user_data.c_str(), nullptr, done);
+  if (FAILED(started)) return std::unexpected(RuntimeError::failed(started));
+  return {};
 }
 
 }  // namespace desktop::win

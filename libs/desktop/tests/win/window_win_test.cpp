@@ -79,6 +79,7 @@ std::filesystem::path scratch_dir() {
 struct Box {
   std::string title;
   std::string text;
+  bool window_behind = false;  // the launcher's window existed while the box showed
 };
 
 // Waits for this process's message box, reads it and presses OK.
@@ -103,7 +104,8 @@ std::jthread answer_message_box(std::optional<Box>& seen) {
         wchar_t title[256] = {}, text[2048] = {};
         GetWindowTextW(search.found, title, 256);
         GetDlgItemTextW(search.found, 0xFFFF, text, 2048);  // a message box's text control
-        seen = Box{narrow(title), narrow(text)};
+        bool behind = FindWindowW(L"VexmoorDesktopWindow", nullptr) != nullptr || GetWindow(search.found, GW_OWNER);
+        seen = Box{narrow(title), narrow(text), behind};
         PostMessageW(search.found, WM_COMMAND, IDOK, 0);
         return;
       }
@@ -219,6 +221,7 @@ TEST(WinWindow, WithoutAUsableRuntimeAMessageBoxSaysSoAndTheLoopEndsWith101) {
     EXPECT_EQ(code, 101);
     ASSERT_TRUE(box.has_value()) << "no message box";
     EXPECT_EQ(box->title, "Vexmoor Launcher");
+    EXPECT_FALSE(box->window_behind) << "the message stands alone, no empty window behind it";
     EXPECT_NE(box->text.find(c.says), std::string::npos) << box->text;
     EXPECT_NE(box->text.find("volvé a abrir el launcher"), std::string::npos) << box->text;
     EXPECT_EQ(errors, box->text + "\n");
@@ -347,7 +350,9 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   fixture.name = "dialog";  // the window shows alert and confirm itself when this service is there
   fixture.page_script = service_script;
   builder.service(std::move(fixture)).invoke_handler(handler).web_data_dir(data_dir);
-  auto app = std::move(builder).build(fixture_context());
+  desktop::Context release = fixture_context();
+  release.window.dev_tools = false;  // as a release build sets it
+  auto app = std::move(builder).build(release);
   ASSERT_TRUE(app.has_value());
   running = &*app;
 
@@ -439,11 +444,7 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   EXPECT_EQ(at(s, "firstArgument"), json::Value{true});
   EXPECT_EQ(json::as_u64(at(s, "runtimeKind")).value_or(9), 0u) << "the installed runtime";
   EXPECT_EQ(json::as_string(at(s, "userData")).value_or(""), narrow(data_dir.wstring()));
-#ifdef NDEBUG
-  const bool debug_tools = false;  // release builds offer no dev tools and no default context menu
-#else
-  const bool debug_tools = true;
-#endif
+  const bool debug_tools = false;  // a release window: no dev tools, no default context menu
   const std::pair<const char*, bool> settings[] = {
       {"IsScriptEnabled", true},
       {"IsWebMessageEnabled", true},

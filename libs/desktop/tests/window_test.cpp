@@ -8,7 +8,10 @@
 #include <optional>
 #include <thread>
 
+#include <webkit2/webkit2.h>
+
 #include "desktop/builder.h"
+#include "gtk_window.h"
 #include "json/value.h"
 #include "json/write.h"
 
@@ -36,6 +39,8 @@ struct Outcome {
   std::string title;
   std::pair<int, int> size;
   bool window_left = false;
+  bool developer_extras = false;     // the web view's dev tools (the inspector)
+  bool default_context_menu = false;  // a right click would show WebKit's own menu
 };
 
 class WindowTest : public ::testing::Test {
@@ -62,6 +67,7 @@ class WindowTest : public ::testing::Test {
     context.window.height = 700;
     context.window.min_width = 820;
     context.window.min_height = 580;
+    context.window.dev_tools = dev_tools_;
     context.content_security_policy = csp;
     context.files = embedded::fixture_pages();
 
@@ -75,6 +81,15 @@ class WindowTest : public ::testing::Test {
         if (auto* window = running->window("main")) {
           result.title = window->title();
           result.size = window->inner_size();
+        }
+        if (GtkWindow* gtk = desktop::gtk_main_window(*running)) {
+          auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(gtk)));
+          result.developer_extras = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
+          WebKitContextMenu* menu = webkit_context_menu_new();
+          gboolean handled = FALSE;
+          g_signal_emit_by_name(view, "context-menu", menu, nullptr, nullptr, &handled);
+          g_object_unref(menu);
+          result.default_context_menu = !handled;
         }
         std::move(call).resolve("null");
         running->exit(0);
@@ -135,6 +150,7 @@ class WindowTest : public ::testing::Test {
   }
 
   std::filesystem::path data_dir_;
+  bool dev_tools_ = desktop::debug_build;
 };
 
 TEST_F(WindowTest, WindowHasItsTitleAndSizeAndSetupRunsBeforeTheFirstCommand) {
@@ -144,6 +160,18 @@ TEST_F(WindowTest, WindowHasItsTitleAndSizeAndSetupRunsBeforeTheFirstCommand) {
   EXPECT_EQ(run.size, std::make_pair(980, 700));
   EXPECT_TRUE(run.setup_ran_before_first_command);
   EXPECT_TRUE(std::filesystem::exists(data_dir_)) << "WebKit keeps its data where it is told";
+}
+
+// A release window offers neither the inspector nor WebKit's own context menu; a debug one both.
+TEST_F(WindowTest, DevToolsAndTheDefaultContextMenuFollowTheBuildType) {
+  for (bool dev_tools : {false, true}) {
+    dev_tools_ = dev_tools;
+    Outcome run = open("index.html#first");
+    ASSERT_EQ(run.exit_code, 0) << "no report arrived";
+    EXPECT_EQ(run.developer_extras, dev_tools);
+    EXPECT_EQ(run.default_context_menu, dev_tools);
+  }
+  EXPECT_EQ(desktop::WindowSettings{}.dev_tools, desktop::debug_build);
 }
 
 // What a later start of the program asks of the window: it comes to the front as it is.

@@ -56,6 +56,17 @@ void set_runtime_folder(const std::wstring& folder) {
   RegCloseKey(key);
 }
 
+std::filesystem::path standin_root();
+
+// The stand-in runtime named in the registry while it lives: the window looks for a runtime
+// before it is made.
+struct StandinRuntime {
+  StandinRuntime() { set_runtime_folder(standin_root().wstring()); }
+  ~StandinRuntime() { set_runtime_folder(L""); }
+  StandinRuntime(const StandinRuntime&) = delete;
+  StandinRuntime& operator=(const StandinRuntime&) = delete;
+};
+
 desktop::Context fixture_context(bool visible = true) {
   desktop::Context context;
   context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
@@ -115,6 +126,7 @@ std::jthread answer_message_box(std::optional<Box>& seen) {
 }
 
 TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsItIs) {
+  StandinRuntime runtime;
   for (bool visible : {true, false}) {
     SCOPED_TRACE(visible ? "visible" : "hidden");
     struct Seen {
@@ -172,7 +184,7 @@ TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsIt
     builder.web_data_dir(scratch_dir());
     auto app = std::move(builder).build(fixture_context(visible));
     ASSERT_TRUE(app.has_value());
-    EXPECT_EQ(app->run(), 0) << "exit asked in the setup hook ends the loop before the runtime is sought";
+    EXPECT_EQ(app->run(), 0) << "exit asked in the setup hook ends the loop before the runtime starts";
     EXPECT_EQ(app->window("main"), nullptr);
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->title, "Vexmoor Launcher");
@@ -537,6 +549,7 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
 // The window reopens where it was left: moved and resized, then maximized, over three starts.
 TEST(WinWindow, TheWindowStateIsSavedAtExitAndRestoredAtTheNextStart) {
   std::filesystem::path dir = scratch_dir();
+  StandinRuntime runtime;
   std::filesystem::path file = dir / ".window-state.json";
   auto start = [&](std::function<void(HWND, desktop::Window&)> inside) {
     desktop::Builder builder;

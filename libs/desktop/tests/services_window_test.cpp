@@ -20,6 +20,7 @@
 #include "desktop/window_state.h"
 #include "gobject_ptr.h"
 #include "json/value.h"
+#include "test_support/temp_dir.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> service_pages();
@@ -62,14 +63,7 @@ class ServicesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    root_ = fs::temp_directory_path() /
-            ("desktop-services-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(root_);
     state_file_ = root_ / "config" / ".window-state.json";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   struct Run {
@@ -136,7 +130,8 @@ class ServicesWindow : public ::testing::Test {
     return found ? *found : none;
   }
 
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
   fs::path state_file_;
   std::function<void()> on_report_;
 };

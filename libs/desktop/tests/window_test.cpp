@@ -11,6 +11,7 @@
 #include "desktop/builder.h"
 #include "json/value.h"
 #include "json/write.h"
+#include "test_support/temp_dir.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> fixture_pages();
@@ -42,13 +43,6 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("desktop-window-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_dir_, ignored);
   }
 
   Outcome open(const std::string& page, std::optional<std::string> setup_error = std::nullopt) {
@@ -134,7 +128,8 @@ class WindowTest : public ::testing::Test {
     return found ? *found : none;
   }
 
-  std::filesystem::path data_dir_;
+  test_support::TempDir temp_;
+  const std::filesystem::path data_dir_ = temp_.path();
 };
 
 TEST_F(WindowTest, WindowHasItsTitleAndSizeAndSetupRunsBeforeTheFirstCommand) {

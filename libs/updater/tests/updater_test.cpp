@@ -10,10 +10,10 @@
 #include "http_testing/certificates.h"
 #include "http_testing/raw_server.h"
 #include "http_testing/server.h"
-#include "http_testing/temp_dir.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "support.h"
+#include "test_support/temp_dir.h"
 #include "updater/service.h"
 #include "updater/updater.h"
 
@@ -54,10 +54,10 @@ class UpdaterTest : public ::testing::Test {
     fs::create_directories(dir_.path() / "bin");
     fs::create_directories(dir_.path() / "release");
     exe_ = dir_.path() / "bin" / "vexmoor-launcher";
-    write_text(exe_, old_exe_);
+    write_file(exe_, old_exe_);
     fs::permissions(exe_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     artefact_ = dir_.path() / "release" / "vexmoor-launcher";
-    write_text(artefact_, new_exe_);
+    write_file(artefact_, new_exe_);
     signature_ = sign(keys_, artefact_, signed_for);
     serve("/files/vexmoor-launcher", new_exe_);
     serve(metadata_path, metadata("0.3.0", server_->url("/files/vexmoor-launcher"), signature_));
@@ -82,11 +82,11 @@ class UpdaterTest : public ::testing::Test {
 
   // Nothing of a failed or refused update may stay: the executable as it was, no download beside it.
   void expect_untouched(const std::string& context) const {
-    EXPECT_EQ(read_text(exe_), old_exe_) << context;
+    EXPECT_EQ(read_file(exe_), old_exe_) << context;
     EXPECT_FALSE(fs::exists(download_path(exe_))) << context;
   }
 
-  http_testing::TempDir dir_;
+  test_support::TempDir dir_;
   http_testing::Certificates certificates_;
   std::optional<http_testing::Server> server_;
   KeyPair keys_;
@@ -138,7 +138,7 @@ TEST_F(UpdaterTest, UpdateInstallsThroughThePageCallsWithEventsInOrder) {
   }
   EXPECT_EQ(sum, new_exe_.size());
 
-  EXPECT_EQ(read_text(exe_), new_exe_);
+  EXPECT_EQ(read_file(exe_), new_exe_);
   EXPECT_FALSE(fs::exists(download_path(exe_)));
   EXPECT_NE(fs::status(exe_).permissions() & fs::perms::owner_exec, fs::perms::none);
   // The handle is used up; a later check after the update finds the same document anew.
@@ -154,11 +154,11 @@ TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
 
   auto downloaded = page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})");
   ASSERT_TRUE(downloaded.ok) << downloaded.json;
-  EXPECT_EQ(read_text(exe_), old_exe_);
-  EXPECT_EQ(read_text(download_path(exe_)), new_exe_);
+  EXPECT_EQ(read_file(exe_), old_exe_);
+  EXPECT_EQ(read_file(download_path(exe_)), new_exe_);
 
   // A file changed while it waited is refused at install and removed.
-  write_text(download_path(exe_), new_exe_ + "!");
+  write_file(download_path(exe_), new_exe_ + "!");
   auto refused = page.call(updater, "install", R"({"rid":1})");
   EXPECT_EQ(refused.json, R"("the update's signature does not match the downloaded file")");
   expect_untouched("changed after download");
@@ -166,7 +166,7 @@ TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
   ASSERT_TRUE(page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})").ok);
   auto installed = page.call(updater, "install", R"({"rid":1})");
   ASSERT_TRUE(installed.ok) << installed.json;
-  EXPECT_EQ(read_text(exe_), new_exe_);
+  EXPECT_EQ(read_file(exe_), new_exe_);
 }
 
 TEST_F(UpdaterTest, PageCallArgumentsAreChecked) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/file.h"
+#include "bounded_run.h"
 #include "desktop/builder.h"
 #include "desktop/services.h"
 #include "desktop/window_state.h"
@@ -116,11 +117,7 @@ class ServicesWindow : public ::testing::Test {
       return run;
     }
     running = &*app;
-    std::jthread watchdog([&](std::stop_token stop) {
-      for (int i = 0; i < 300 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!stop.stop_requested()) running->exit(99);
-    });
-    run.exit_code = app->run();
+    run.exit_code = test::run_bounded(*app);
     return run;
   }
 

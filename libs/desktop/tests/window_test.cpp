@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
+#include "bounded_run.h"
 #include "desktop/builder.h"
 #include "json/value.h"
 #include "json/write.h"
@@ -111,13 +110,7 @@ class WindowTest : public ::testing::Test {
       return result;
     }
     running = &*app;
-    // Bounded: a scenario that never reports ends the loop after 30 s.
-    std::jthread watchdog([&](std::stop_token stop) {
-      for (int i = 0; i < 300 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!stop.stop_requested()) running->exit(99);
-    });
-    result.exit_code = app->run();
-    watchdog.request_stop();
+    result.exit_code = test::run_bounded(*app);
     result.window_left = app->window("main") != nullptr;
     return result;
   }

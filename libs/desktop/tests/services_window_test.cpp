@@ -15,19 +15,21 @@
 #include <thread>
 
 #include "base/file.h"
-#include "bounded_run.h"
 #include "desktop/builder.h"
 #include "desktop/services.h"
 #include "desktop/window_state.h"
 #include "gobject_ptr.h"
 #include "json/value.h"
 #include "test_support/temp_dir.h"
+#include "window_support.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> service_pages();
 }
 
 namespace {
+
+using test::member;
 
 namespace fs = std::filesystem;
 using desktop::GCharPtr;
@@ -119,12 +121,6 @@ class ServicesWindow : public ::testing::Test {
     running = &*app;
     run.exit_code = test::run_bounded(*app);
     return run;
-  }
-
-  static const json::Value& member(const json::Value& object, const char* key) {
-    static const json::Value none;
-    const json::Value* found = object.find(key);
-    return found ? *found : none;
   }
 
   test_support::TempDir temp_;

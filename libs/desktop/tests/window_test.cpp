@@ -6,17 +6,19 @@
 #include <filesystem>
 #include <optional>
 
-#include "bounded_run.h"
 #include "desktop/builder.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "test_support/temp_dir.h"
+#include "window_support.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> fixture_pages();
 }
 
 namespace {
+
+using test::member;
 
 constexpr char csp[] =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
@@ -113,12 +115,6 @@ class WindowTest : public ::testing::Test {
     result.exit_code = test::run_bounded(*app);
     result.window_left = app->window("main") != nullptr;
     return result;
-  }
-
-  static const json::Value& member(const json::Value& object, const char* key) {
-    static const json::Value none;
-    const json::Value* found = object.find(key);
-    return found ? *found : none;
   }
 
   test_support::TempDir temp_;

@@ -78,14 +78,7 @@ class ServicesWindow : public ::testing::Test {
   // Runs the page at `page` with every service but the guard; `setup` runs in the setup hook.
   Run open(const std::string& page, std::function<void(desktop::App&)> setup = nullptr) {
     Run run;
-    desktop::Context context;
-    context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher.test", "vexmoor-launcher"};
-    context.window.title = "Vexmoor Launcher";
-    context.window.page = page;
-    context.window.width = 980;
-    context.window.height = 700;
-    context.window.min_width = 820;
-    context.window.min_height = 580;
+    desktop::Context context = test::launcher_context("com.brightwell.vexmoorlauncher.test", page);
     context.content_security_policy = "default-src 'self'; script-src 'self'";
     context.permissions = {"core:default", "dialog:allow-message", "dialog:allow-open", "dialog:allow-save",
                            "opener:allow-open-url", "opener:allow-reveal-item-in-dir", "process:allow-exit",

@@ -1,14 +1,32 @@
 #pragma once
-// What the window tests share: the loop, bounded, and reading a page's report.
+// What the window tests share: a context like the launcher's, the loop, bounded, and reading a
+// page's report.
 
 #include <chrono>
 #include <stop_token>
 #include <thread>
 
+#include <string>
+
 #include "desktop/builder.h"
+#include "desktop/context.h"
 #include "json/value.h"
 
 namespace test {
+
+// The launcher's product, version and window (size and minimum) with `identifier`, opening `page`;
+// the policy, files and permissions are the test's.
+inline desktop::Context launcher_context(std::string identifier, std::string page = "index.html") {
+  desktop::Context context;
+  context.identity = {"Vexmoor Launcher", "0.2.25", std::move(identifier), "vexmoor-launcher"};
+  context.window.title = "Vexmoor Launcher";
+  context.window.page = std::move(page);
+  context.window.width = 980;
+  context.window.height = 700;
+  context.window.min_width = 820;
+  context.window.min_height = 580;
+  return context;
+}
 
 // Runs the loop; a scenario that never ends it is ended with 99 after `limit`.
 inline int run_bounded(desktop::App& app, std::chrono::milliseconds limit = std::chrono::seconds(30)) {

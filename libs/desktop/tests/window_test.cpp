@@ -49,14 +49,7 @@ class WindowTest : public ::testing::Test {
   Outcome open(const std::string& page, std::optional<std::string> setup_error = std::nullopt) {
     Outcome result;
     bool setup_done = false;
-    desktop::Context context;
-    context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
-    context.window.title = "Vexmoor Launcher";
-    context.window.page = page;
-    context.window.width = 980;
-    context.window.height = 700;
-    context.window.min_width = 820;
-    context.window.min_height = 580;
+    desktop::Context context = test::launcher_context("com.brightwell.vexmoorlauncher", page);
     context.content_security_policy = csp;
     context.files = embedded::fixture_pages();
 

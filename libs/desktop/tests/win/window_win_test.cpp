@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../window_support.h"
 #include "child.h"
 #include "com.h"
 #include "desktop/builder.h"
@@ -58,13 +59,7 @@ void set_runtime_folder(const std::wstring& folder) {
 }
 
 desktop::Context fixture_context(bool visible = true) {
-  desktop::Context context;
-  context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
-  context.window.title = "Vexmoor Launcher";
-  context.window.width = 980;
-  context.window.height = 700;
-  context.window.min_width = 820;
-  context.window.min_height = 580;
+  desktop::Context context = test::launcher_context("com.brightwell.vexmoorlauncher");
   context.window.visible = visible;
   context.content_security_policy = csp;
   context.files = embedded::fixture_pages();

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "base/file.h"
 #include "base/io_error.h"
 #include "launcher_core/config.h"
 #include "launcher_core/store.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -19,16 +18,6 @@ namespace fs = std::filesystem;
 // A fresh folder per test: F is `config`, APPDATA is `appdata`.
 class OpenConfigStore : public ::testing::Test {
  public:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("open-config-store-" + std::to_string(std::random_device{}()) + "-" +
-                                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   fs::path dir() const { return root_ / "config"; }
   fs::path file() const { return dir() / "config.json"; }
   fs::path backup() const { return dir() / "config.json.corrupt"; }
@@ -48,7 +37,8 @@ class OpenConfigStore : public ::testing::Test {
 
   bool registered() const { return state_.get<launcher_core::ConfigStore>() != nullptr; }
 
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
   desktop::AppState state_;
 };
 

@@ -1,8 +1,7 @@
-// Reading a 10 MiB manifest-shaped document: our typed reader and value tree against
-// nlohmann::json's parse of the same text.
+// Reading a 10 MiB patch manifest: our typed reader (the patcher's own records) and value tree
+// against nlohmann::json's parse of the same text.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,43 +10,13 @@
 #include "json/read.h"
 #include "json/value.h"
 #include "json/write.h"
+#include "patcher/manifest.h"
 
 namespace {
 
-enum class HashAlgo { Sha256 };
-constexpr auto json_variants(HashAlgo) { return std::array{json::Variant{HashAlgo::Sha256, "sha256"}}; }
-
-struct ManifestFile {
-  std::string path;
-  std::string hash;
-  std::uint64_t size = 0;
-  bool ignore_hash = false;
-  bool deprecated = false;
-
-  static constexpr auto json_record() {
-    return json::record("ManifestFile", json::required("path", &ManifestFile::path),
-                        json::required("hash", &ManifestFile::hash), json::required("size", &ManifestFile::size),
-                        json::field("ignore_hash", &ManifestFile::ignore_hash),
-                        json::field("deprecated", &ManifestFile::deprecated));
-  }
-};
-
-struct Manifest {
-  std::uint32_t manifest_version = 0;
-  std::string channel;
-  std::string generated_at;
-  HashAlgo hash_algo = HashAlgo::Sha256;
-  std::string base_url;
-  std::vector<ManifestFile> files;
-
-  static constexpr auto json_record() {
-    return json::record("Manifest", json::required("manifest_version", &Manifest::manifest_version),
-                        json::required("channel", &Manifest::channel),
-                        json::required("generated_at", &Manifest::generated_at),
-                        json::required("hash_algo", &Manifest::hash_algo),
-                        json::required("base_url", &Manifest::base_url), json::required("files", &Manifest::files));
-  }
-};
+using patcher::HashAlgo;
+using patcher::Manifest;
+using patcher::ManifestFile;
 
 // ~40,000 entries, pretty-printed as a manifest generator would: about 10 MiB.
 const std::string& document() {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/file.h"
+#include "test_support/temp_dir.h"
 
 extern char** environ;
 
@@ -79,18 +79,11 @@ class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    root_ = fs::temp_directory_path() /
-            ("launcher-e2e-" + std::to_string(getpid()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(root_);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string read(const fs::path& path) const { return base::read_file(path).value_or(""); }
+  std::string read(const fs::path& path) const { return test_support::read_file(path); }
 
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
 };
 
 TEST_F(Startup, EndsWith101WhenTheConfigurationFolderCannotBeCreated) {

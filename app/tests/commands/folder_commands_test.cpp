@@ -8,7 +8,7 @@
 #include "base/path_text.h"
 #include "support/harness.h"
 #include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace app {
 namespace {
@@ -18,7 +18,7 @@ using testing::ok;
 
 class FolderCommandsTest : public ::testing::Test {
  protected:
-  testing::TempDir temp;
+  test_support::TempDir temp;
   testing::Harness harness;
   std::string location_payload(const fs::path& path) {
     return R"({"location":)" + json::write(base::path_text(path)) + "}";
@@ -33,7 +33,7 @@ TEST_F(FolderCommandsTest, ValidateCreatesTheFolderAndLeavesNoProbe) {
 }
 
 TEST_F(FolderCommandsTest, ValidateRejectsWithTheThreeParagraphs) {
-  testing::write_text(temp.path() / "file", "in the way");
+  test_support::write_file(temp.path() / "file", "in the way");
   std::string text = testing::failure_text(
       harness.call_json("validate_install_location", location_payload(temp.path() / "file" / "sub")));
   EXPECT_THAT(text, ::testing::StartsWith(
@@ -44,7 +44,7 @@ TEST_F(FolderCommandsTest, ValidateRejectsWithTheThreeParagraphs) {
 }
 
 TEST_F(FolderCommandsTest, OpenFolderRepliesTheBareErrorWhenTheFolderCannotBeMade) {
-  testing::write_text(temp.path() / "file", "in the way");
+  test_support::write_file(temp.path() / "file", "in the way");
   std::string text = testing::failure_text(harness.call_json("open_folder", location_payload(temp.path() / "file")));
   EXPECT_THAT(text, ::testing::HasSubstr(" (os error "));
   EXPECT_THAT(text, ::testing::EndsWith(")"));
@@ -56,8 +56,8 @@ TEST_F(FolderCommandsTest, DefaultPathAndDetectReplyTexts) {
   testing::ScopedEnv drive("SystemDrive", std::nullopt);
   EXPECT_EQ(harness.call_json("default_install_path"), ok(json::write(base::path_text(temp.path() / "Diablo II Vexmoor"))));
   EXPECT_EQ(harness.call_json("detect_installs"), ok("[]"));
-  testing::write_text(temp.path() / "Desktop" / "D2" / "Game.exe", "");
-  testing::write_text(temp.path() / "Desktop" / "D2" / "D2Client.dll", "");
+  test_support::write_file(temp.path() / "Desktop" / "D2" / "Game.exe", "");
+  test_support::write_file(temp.path() / "Desktop" / "D2" / "D2Client.dll", "");
   EXPECT_EQ(harness.call_json("detect_installs"), ok("[" + json::write(base::path_text(temp.path() / "Desktop" / "D2")) + "]"));
 }
 

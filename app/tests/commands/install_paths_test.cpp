@@ -8,7 +8,7 @@
 
 #include "base/path_text.h"
 #include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace app {
 namespace {
@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ScopedEnv;
-using testing::TempDir;
+using test_support::TempDir;
 
 void make_game(const fs::path& folder) {
-  testing::write_text(folder / "Game.exe", "MZ");
-  testing::write_text(folder / "D2Client.dll", "MZ");
+  test_support::write_file(folder / "Game.exe", "MZ");
+  test_support::write_file(folder / "D2Client.dll", "MZ");
 }
 
 std::string sep() { return std::string(1, static_cast<char>(fs::path::preferred_separator)); }
@@ -54,7 +54,7 @@ TEST_F(InstallPathsTest, DefaultPathFallsBackFromDesktopToProfileToBareName) {
 
 TEST_F(InstallPathsTest, DesktopDirsKeepsExistingOnesInOrder) {
   fs::create_directories(profile / "OneDrive" / "Desktop");
-  testing::write_text(profile / "Desktop", "a file counts as present");
+  test_support::write_file(profile / "Desktop", "a file counts as present");
   EXPECT_THAT(desktop_dirs(), ElementsAre(profile / "Desktop", profile / "OneDrive/Desktop"));
 }
 
@@ -68,11 +68,11 @@ TEST_F(InstallPathsTest, NothingFoundIsEmpty) {
 TEST_F(InstallPathsTest, DesktopSubFoldersQualifyOnlyWithBothFiles) {
   fs::path desktop = profile / "Desktop";
   make_game(desktop / "good");
-  testing::write_text(desktop / "half" / "Game.exe", "MZ");
+  test_support::write_file(desktop / "half" / "Game.exe", "MZ");
   fs::create_directories(desktop / "folder-exe" / "Game.exe");
-  testing::write_text(desktop / "folder-exe" / "D2Client.dll", "MZ");
+  test_support::write_file(desktop / "folder-exe" / "D2Client.dll", "MZ");
   make_game(desktop / "deeper" / "inner");
-  testing::write_text(desktop / "Diablo II.lnk", "shortcut");
+  test_support::write_file(desktop / "Diablo II.lnk", "shortcut");
   make_game(desktop);  // the desktop itself is never a candidate
   make_game(temp.path() / "elsewhere");
   std::error_code no_links;

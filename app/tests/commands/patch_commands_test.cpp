@@ -9,7 +9,7 @@
 #include "json/write.h"
 #include "base/path_text.h"
 #include "support/harness.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace app {
 namespace {
@@ -61,15 +61,15 @@ class PatchCommandsTest : public ::testing::Test {
            R"(,"onEvent":)" + channel + "}";
   }
 
-  testing::TempDir temp;
+  test_support::TempDir temp;
   fs::path root = temp.path() / "Diablo II";
   std::optional<http_testing::Server> server;
   testing::Harness harness;
 };
 
 TEST_F(PatchCommandsTest, NeedsPatchStopsAtTheFirstChannelWithAChange) {
-  testing::write_text(root / "a.txt", "abc");
-  testing::write_text(root / "old.dll", "x");
+  test_support::write_file(root / "a.txt", "abc");
+  test_support::write_file(root / "old.dll", "x");
   server->handle("/same.json", body(manifest("base", server->url("/files"), file_entry("a.txt", kAbc, 3))));
   server->handle("/delete.json", body(manifest("hd", server->url("/files"), file_entry("old.dll", kAbc, 1, true))));
   server->handle("/download.json", body(manifest("hd", server->url("/files"), file_entry("new.txt", kAbc, 3))));
@@ -98,7 +98,7 @@ TEST_F(PatchCommandsTest, NeedsPatchRepliesAComparisonFailureAsAnIoError) {
 }
 
 TEST_F(PatchCommandsTest, InstallStreamsEveryReportThenEndsTheChannelAndReplies) {
-  testing::write_text(root / "old.dll", "x");
+  test_support::write_file(root / "old.dll", "x");
   server->handle("/base.json", body(manifest("base", server->url("/files/base"),
                                              file_entry("a.txt", kAbc, 3) + "," + file_entry("old.dll", kAbc, 1, true))));
   server->handle("/hd.json", body(manifest("hd", server->url("/files/hd/"), file_entry("sub/b.txt", kHello, 5))));
@@ -119,8 +119,8 @@ TEST_F(PatchCommandsTest, InstallStreamsEveryReportThenEndsTheChannelAndReplies)
                                                    message("hd", "verify", "sub/b.txt", 0, 0, 0, 0, "0.0"),
                                                    message("hd", "done", std::nullopt, 0, 0, 0, 0, "1.0")));
   EXPECT_EQ(log.end, 11u);
-  EXPECT_EQ(testing::read_text(root / "a.txt"), "abc");
-  EXPECT_EQ(testing::read_text(root / "sub" / "b.txt"), "hello");
+  EXPECT_EQ(test_support::read_file(root / "a.txt"), "abc");
+  EXPECT_EQ(test_support::read_file(root / "sub" / "b.txt"), "hello");
   EXPECT_FALSE(fs::exists(root / "old.dll"));
 
   // Now up to date: no message, only the end notice and the reply.

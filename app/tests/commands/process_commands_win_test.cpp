@@ -11,7 +11,7 @@
 #include "json/write.h"
 #include "base/path_text.h"
 #include "support/harness.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace app {
 namespace {
@@ -79,7 +79,7 @@ TEST(ProcessCommandsWin, ElevatedKillStartsTaskkill) {
 }
 
 TEST(ProcessCommandsWin, ApplyDepRecordsTheLayerForAnyPath) {
-  testing::TempDir temp;
+  test_support::TempDir temp;
   std::string exe = base::path_text(temp.path() / "missing" / "Game.exe");
   testing::Harness harness;
   EXPECT_EQ(harness.call_json("apply_dep", R"({"exePath":)" + json::write(exe) + "}"), ok("null"));
@@ -95,7 +95,7 @@ TEST(ProcessCommandsWin, ApplyDepRecordsTheLayerForAnyPath) {
 }
 
 TEST(ProcessCommandsWin, OpenFolderCreatesAndOpensANewPath) {
-  testing::TempDir temp;
+  test_support::TempDir temp;
   fs::path folder = temp.path() / "a" / "b";
   testing::Harness harness;
   EXPECT_EQ(harness.call_json("open_folder", R"({"location":)" + json::write(base::path_text(folder)) + "}"), ok("null"));

@@ -17,13 +17,6 @@ using launcher_core::Game;
 using testing::error;
 using testing::ok;
 
-Game game(std::string id, std::string location) {
-  Game g;
-  g.id = std::move(id);
-  g.location = std::move(location);
-  return g;
-}
-
 class StateCommandsTest : public testing::ConfigFixture {
  protected:
   std::string config_dir_json() { return json::write(base::path_text(dir)); }
@@ -40,7 +33,8 @@ TEST_F(StateCommandsTest, GetStateRepliesTheSnapshotInFieldOrder) {
             ok(R"({"games":[],"launch_delay_ms":1000,"auto_patch":false,"config_dir":)" + config_dir_json() + "}"));
 
   Config three;
-  three.games = {game("a", R"(D:\Juegos\Diablo II)"), game("b", "x"), game("c", "")};
+  three.games = {Game{.id = "a", .location = R"(D:\Juegos\Diablo II)"}, Game{.id = "b", .location = "x"},
+                 Game{.id = "c", .location = ""}};
   three.games[1].instances = 2;
   three.games[1].flags = {};
   three.games[1].windowed = false;
@@ -74,7 +68,7 @@ TEST_F(StateCommandsTest, UnreadableConfigIsReplied) {
 }
 
 TEST_F(StateCommandsTest, AddGameAppendsANewRecordEachTime) {
-  write_config(Config{{game("old", "y")}});
+  write_config(Config{{Game{.id = "old", .location = "y"}}});
   auto first = harness.call_json("add_game", R"({"location":"D:\\Juegos\\Diablo II"})");
   auto second = harness.call_json("add_game", R"({"location":"D:\\Juegos\\Diablo II"})");
   ASSERT_TRUE(first && second && first->ok && second->ok);
@@ -84,7 +78,7 @@ TEST_F(StateCommandsTest, AddGameAppendsANewRecordEachTime) {
   EXPECT_EQ(saved.games[0].id, "old");
   EXPECT_NE(saved.games[1].id, saved.games[2].id);
   for (const Game& added : {saved.games[1], saved.games[2]}) {
-    Game expected = game(added.id, R"(D:\Juegos\Diablo II)");
+    Game expected{.id = added.id, .location = R"(D:\Juegos\Diablo II)"};
     EXPECT_EQ(added, expected);
     EXPECT_EQ(added.id.size(), 36u);
     EXPECT_EQ(added.id[14], '4');
@@ -97,17 +91,18 @@ TEST_F(StateCommandsTest, AddGameAppendsANewRecordEachTime) {
 }
 
 TEST_F(StateCommandsTest, DeleteGameRemovesEveryMatchOrWritesNothing) {
-  write_config(Config{{game("a", "1"), game("b", "2"), game("a", "3")}});
+  write_config(Config{{Game{.id = "a", .location = "1"}, Game{.id = "b", .location = "2"},
+                       Game{.id = "a", .location = "3"}}});
   std::string before = config_file_text();
   EXPECT_EQ(harness.call_json("delete_game", R"({"id":"zz"})"), error("no game found with id zz"));
   EXPECT_EQ(config_file_text(), before);
 
   EXPECT_EQ(harness.call_json("delete_game", R"({"id":"a"})"), ok("null"));
-  EXPECT_EQ(config().games, std::vector<Game>{game("b", "2")});
+  EXPECT_EQ(config().games, (std::vector<Game>{Game{.id = "b", .location = "2"}}));
 }
 
 TEST_F(StateCommandsTest, SetWindowedAndMaphackChangeOneMemberInPlace) {
-  write_config(Config{{game("a", "1"), game("b", "2")}});
+  write_config(Config{{Game{.id = "a", .location = "1"}, Game{.id = "b", .location = "2"}}});
   std::string before = config_file_text();
   EXPECT_EQ(harness.call_json("set_windowed", R"({"gameId":"nope","windowed":false})"),
             error("no game found with id nope"));
@@ -115,9 +110,9 @@ TEST_F(StateCommandsTest, SetWindowedAndMaphackChangeOneMemberInPlace) {
 
   EXPECT_EQ(harness.call_json("set_maphack", R"({"gameId":"a","maphack":false})"), ok("null"));
   EXPECT_EQ(harness.call_json("set_windowed", R"({"gameId":"b","windowed":false})"), ok("null"));
-  Game a = game("a", "1");
+  Game a{.id = "a", .location = "1"};
   a.maphack = false;
-  Game b = game("b", "2");
+  Game b{.id = "b", .location = "2"};
   b.windowed = false;
   EXPECT_EQ(config().games, (std::vector<Game>{a, b}));
 }
@@ -133,7 +128,7 @@ TEST_F(StateCommandsTest, SettingsAreStored) {
 }
 
 TEST_F(StateCommandsTest, LaunchWithNoInstancesRepliesAnEmptyList) {
-  Game none = game("g", base::path_text(temp.path() / "game"));
+  Game none{.id = "g", .location = base::path_text(temp.path() / "game")};
   none.instances = 0;
   write_config(Config{{none}});
   for (std::string command : {"launch", "launch_safe"}) {

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "base/file.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -15,15 +15,8 @@ namespace fs = std::filesystem;
 
 class FsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vexmoor-base-fs-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void write(const fs::path& path, const char* text) { std::ofstream(path, std::ios::binary) << text; }
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(FsTest, CreateDirAllMakesEveryMissingParentAndAcceptsExistingFolders) {
@@ -35,7 +28,7 @@ TEST_F(FsTest, CreateDirAllMakesEveryMissingParentAndAcceptsExistingFolders) {
 }
 
 TEST_F(FsTest, CreateDirAllFailsOnAFileInTheWay) {
-  write(dir_ / "file", "x");
+  test_support::write_file(dir_ / "file", "x");
   auto result = base::create_dir_all(dir_ / "file");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, base::ErrorKind::AlreadyExists);
@@ -44,8 +37,8 @@ TEST_F(FsTest, CreateDirAllFailsOnAFileInTheWay) {
 }
 
 TEST_F(FsTest, ReplaceFileRenamesOverAnExistingFile) {
-  write(dir_ / "new", "new");
-  write(dir_ / "old", "old content");
+  test_support::write_file(dir_ / "new", "new");
+  test_support::write_file(dir_ / "old", "old content");
   ASSERT_TRUE(base::replace_file(dir_ / "new", dir_ / "old"));
   EXPECT_FALSE(fs::exists(dir_ / "new"));
   EXPECT_EQ(base::read_file(dir_ / "old").value(), "new");
@@ -55,8 +48,8 @@ TEST_F(FsTest, ReplaceFileRenamesOverAnExistingFile) {
 }
 
 TEST_F(FsTest, ReplaceFileWorksWhileAReaderHoldsTheTarget) {
-  write(dir_ / "new", "new");
-  write(dir_ / "old", "old");
+  test_support::write_file(dir_ / "new", "new");
+  test_support::write_file(dir_ / "old", "old");
   auto reader = base::File::open(dir_ / "old", base::OpenMode::Read);
   ASSERT_TRUE(reader);
   char buffer[8];
@@ -72,7 +65,7 @@ TEST_F(FsTest, ReplaceFileWorksWhileAReaderHoldsTheTarget) {
 }
 
 TEST_F(FsTest, RemoveFileDeletesFilesOnly) {
-  write(dir_ / "f", "x");
+  test_support::write_file(dir_ / "f", "x");
   ASSERT_TRUE(base::remove_file(dir_ / "f"));
   EXPECT_FALSE(fs::exists(dir_ / "f"));
   auto again = base::remove_file(dir_ / "f");

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/file_lock.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -14,21 +15,14 @@ namespace fs = std::filesystem;
 
 class TempFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vexmoor-temp-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::set<std::string> names() const {
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir_)) found.insert(entry.path().filename().string());
     return found;
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 };
 
 std::string read_back(base::File& file) {

@@ -20,12 +20,16 @@
 #include "desktop/window_state.h"
 #include "gobject_ptr.h"
 #include "json/value.h"
+#include "test_support/temp_dir.h"
+#include "window_support.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> service_pages();
 }
 
 namespace {
+
+using test::member;
 
 namespace fs = std::filesystem;
 using desktop::GCharPtr;
@@ -62,14 +66,7 @@ class ServicesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    root_ = fs::temp_directory_path() /
-            ("desktop-services-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(root_);
     state_file_ = root_ / "config" / ".window-state.json";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   struct Run {
@@ -81,14 +78,7 @@ class ServicesWindow : public ::testing::Test {
   // Runs the page at `page` with every service but the guard; `setup` runs in the setup hook.
   Run open(const std::string& page, std::function<void(desktop::App&)> setup = nullptr) {
     Run run;
-    desktop::Context context;
-    context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher.test", "vexmoor-launcher"};
-    context.window.title = "Vexmoor Launcher";
-    context.window.page = page;
-    context.window.width = 980;
-    context.window.height = 700;
-    context.window.min_width = 820;
-    context.window.min_height = 580;
+    desktop::Context context = test::launcher_context("com.brightwell.vexmoorlauncher.test", page);
     context.content_security_policy = "default-src 'self'; script-src 'self'";
     context.permissions = {"core:default", "dialog:allow-message", "dialog:allow-open", "dialog:allow-save",
                            "opener:allow-open-url", "opener:allow-reveal-item-in-dir", "process:allow-exit",
@@ -122,21 +112,12 @@ class ServicesWindow : public ::testing::Test {
       return run;
     }
     running = &*app;
-    std::jthread watchdog([&](std::stop_token stop) {
-      for (int i = 0; i < 300 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!stop.stop_requested()) running->exit(99);
-    });
-    run.exit_code = app->run();
+    run.exit_code = test::run_bounded(*app);
     return run;
   }
 
-  static const json::Value& member(const json::Value& object, const char* key) {
-    static const json::Value none;
-    const json::Value* found = object.find(key);
-    return found ? *found : none;
-  }
-
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
   fs::path state_file_;
   std::function<void()> on_report_;
 };

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "base/file.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -39,17 +39,9 @@ desktop::WindowSettings launcher_window() {
 }
 
 struct WindowStateFile : ::testing::Test {
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("window-state-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    file = dir / "com.brightwell.vexmoorlauncher" / ".window-state.json";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  fs::path dir;
-  fs::path file;
+  test_support::TempDir temp;
+  fs::path dir = temp.path();
+  fs::path file = dir / "com.brightwell.vexmoorlauncher" / ".window-state.json";
 };
 
 TEST_F(WindowStateFile, WhatIsSavedAtExitIsWhatTheNextWindowGets) {

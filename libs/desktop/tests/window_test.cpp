@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include <webkit2/webkit2.h>
 
@@ -14,12 +12,16 @@
 #include "gtk_window.h"
 #include "json/value.h"
 #include "json/write.h"
+#include "test_support/temp_dir.h"
+#include "window_support.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> fixture_pages();
 }
 
 namespace {
+
+using test::member;
 
 constexpr char csp[] =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
@@ -47,26 +49,12 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-    data_dir_ = std::filesystem::temp_directory_path() /
-                ("desktop-window-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_dir_, ignored);
   }
 
   Outcome open(const std::string& page, std::optional<std::string> setup_error = std::nullopt) {
     Outcome result;
     bool setup_done = false;
-    desktop::Context context;
-    context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
-    context.window.title = "Vexmoor Launcher";
-    context.window.page = page;
-    context.window.width = 980;
-    context.window.height = 700;
-    context.window.min_width = 820;
-    context.window.min_height = 580;
+    desktop::Context context = test::launcher_context("com.brightwell.vexmoorlauncher", page);
     context.window.dev_tools = dev_tools_;
     context.content_security_policy = csp;
     context.files = embedded::fixture_pages();
@@ -132,24 +120,13 @@ class WindowTest : public ::testing::Test {
       return result;
     }
     running = &*app;
-    // Bounded: a scenario that never reports ends the loop after 30 s.
-    std::jthread watchdog([&](std::stop_token stop) {
-      for (int i = 0; i < 300 && !stop.stop_requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!stop.stop_requested()) running->exit(99);
-    });
-    result.exit_code = app->run();
-    watchdog.request_stop();
+    result.exit_code = test::run_bounded(*app);
     result.window_left = app->window("main") != nullptr;
     return result;
   }
 
-  static const json::Value& member(const json::Value& object, const char* key) {
-    static const json::Value none;
-    const json::Value* found = object.find(key);
-    return found ? *found : none;
-  }
-
-  std::filesystem::path data_dir_;
+  test_support::TempDir temp_;
+  const std::filesystem::path data_dir_ = temp_.path();
   bool dev_tools_ = desktop::debug_build;
 };
 

@@ -8,14 +8,14 @@
 #include "http_testing/certificates.h"
 #include "http_testing/nginx.h"
 #include "http_testing/server.h"
-#include "http_testing/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
 class TlsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new http_testing::TempDir;
+    dir_ = new test_support::TempDir;
     auto made = http_testing::make_certificates(dir_->path());
     ASSERT_TRUE(made) << made.error();
     certificates_ = new http_testing::Certificates(*made);
@@ -27,7 +27,7 @@ class TlsTest : public testing::Test {
   void SetUp() override { ASSERT_NE(certificates_, nullptr) << "no test certificates"; }
   http::Options trusting() const { return {.extra_ca_pem = certificates_->ca_pem}; }
 
-  static inline http_testing::TempDir* dir_ = nullptr;
+  static inline test_support::TempDir* dir_ = nullptr;
   static inline http_testing::Certificates* certificates_ = nullptr;
 };
 
@@ -50,7 +50,7 @@ TEST_F(TlsTest, ServerSignedByTheAddedAuthority) {
 }
 
 TEST_F(TlsTest, NginxServesRedirectsAndMissingFiles) {
-  http_testing::TempDir root;
+  test_support::TempDir root;
   const std::string manifest = R"({"channel":"base","files":[]})";
   std::ofstream(root.path() / "manifest.json") << manifest;
   auto nginx = http_testing::Nginx::start(

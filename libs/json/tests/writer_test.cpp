@@ -13,6 +13,7 @@
 
 #include "json/read.h"
 #include "json/write.h"
+#include "test_support/config_file.h"
 
 namespace {
 
@@ -66,55 +67,31 @@ struct Reply {
   }
 };
 
-constexpr std::string_view one_game = R"({
-  "games": [
-    {
-      "id": "example-id",
-      "location": "C:\\Games\\Diablo II",
-      "instances": 1,
-      "override_bh_cfg": false,
-      "flags": [
-        "-w",
-        "-skiptobnet"
-      ],
-      "hd_version": "ninguno",
-      "maphack_version": "ninguno",
-      "windowed": true,
-      "maphack": true
-    }
-  ],
-  "launch_delay": 1000,
-  "auto_patch": false
-})";
-
-constexpr std::string_view defaults = R"({
-  "games": [],
-  "launch_delay": 1000,
-  "auto_patch": false
-})";
+using test_support::default_config;
+using test_support::one_game_config;
 
 TEST(Writer, PrettyConfigurationFile) {
   Config config;
   config.games.push_back(Game{.id = "example-id", .location = R"(C:\Games\Diablo II)"});
-  EXPECT_EQ(json::write(config, json::Style::Pretty), one_game);
-  EXPECT_EQ(json::write(Config{}, json::Style::Pretty), defaults);
+  EXPECT_EQ(json::write(config, json::Style::Pretty), one_game_config);
+  EXPECT_EQ(json::write(Config{}, json::Style::Pretty), default_config);
 }
 
 TEST(Writer, ReadsWhatItWritesAndFillsDefaults) {
   for (const char* text : {"{}", "[]"}) {
     auto config = json::read<Config>(text);
     ASSERT_TRUE(config);
-    EXPECT_EQ(json::write(*config, json::Style::Pretty), defaults);
+    EXPECT_EQ(json::write(*config, json::Style::Pretty), default_config);
   }
   for (const char* text : {R"({"games":[["example-id","C:\\Games\\Diablo II"]]})",
                            R"({"games":[{"location":"C:\\Games\\Diablo II","id":"example-id","x":{}}]})"}) {
     auto config = json::read<Config>(text);
     ASSERT_TRUE(config) << json::to_string(config.error());
-    EXPECT_EQ(json::write(*config, json::Style::Pretty), one_game);
+    EXPECT_EQ(json::write(*config, json::Style::Pretty), one_game_config);
   }
-  auto config = json::read<Config>(one_game);
+  auto config = json::read<Config>(one_game_config);
   ASSERT_TRUE(config);
-  EXPECT_EQ(json::write(*config, json::Style::Pretty), one_game);
+  EXPECT_EQ(json::write(*config, json::Style::Pretty), one_game_config);
   EXPECT_EQ(json::to_string(json::read<Config>(R"({"games":[["i"]]})").error()),
             "invalid length 1, expected struct Game with 9 elements at line 1 column 15");
 }

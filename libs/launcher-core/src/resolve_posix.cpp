@@ -3,10 +3,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
-#include "launcher_core/socket_address.h"
+#include "launcher_core/sockaddr.h"
 
 namespace launcher_core {
 
@@ -22,21 +21,8 @@ std::expected<std::vector<SocketAddress>, base::IoError> lookup_host(const std::
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, ::freeaddrinfo);
 
   std::vector<SocketAddress> addresses;
-  for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-    SocketAddress address;
-    if (entry->ai_family == AF_INET) {
-      const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
-      std::memcpy(address.ip.bytes.data(), &in->sin_addr, 4);
-    } else if (entry->ai_family == AF_INET6) {
-      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-      address.ip.family = IpAddress::Family::V6;
-      std::memcpy(address.ip.bytes.data(), &in6->sin6_addr, 16);
-      address.scope_id = in6->sin6_scope_id;
-    } else {
-      continue;
-    }
-    addresses.push_back(address);
-  }
+  for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next)
+    if (auto address = from_sockaddr(entry->ai_addr)) addresses.push_back(*address);
   return addresses;
 }
 

@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "base/io_error.h"
-#include "temp_dir.h"
 #include "test_env.h"
+#include "test_support/config_file.h"
+#include "test_support/temp_dir.h"
 
 namespace launcher_core {
 namespace {
 
-using test::TempDir;
-using test::write_file;
-
-Game new_game(std::string id, std::string location) {
-  Game game;
-  game.id = std::move(id);
-  game.location = std::move(location);
-  return game;
-}
+using test_support::TempDir;
+using test_support::write_file;
 
 std::string load_error(const std::filesystem::path& dir) {
   auto config = load_config(dir);
@@ -73,9 +67,9 @@ struct ParseSuccess {
 
 TEST(LoadConfig, FillsDefaultsInBothForms) {
   Config two_games;
-  two_games.games = {new_game("same", "C:\\A"), new_game("same", "C:\\B")};
+  two_games.games = {Game{.id = "same", .location = "C:\\A"}, Game{.id = "same", .location = "C:\\B"}};
   Config one_game;
-  one_game.games = {new_game("a", "C:\\D2")};
+  one_game.games = {Game{.id = "a", .location = "C:\\D2"}};
   Config settings;
   settings.launch_delay = 5;
   settings.auto_patch = true;
@@ -148,34 +142,14 @@ TEST(ConfigDir, FollowsAppdata) {
 
 TEST(ConfigText, WritesTheOneFileForm) {
   Config config;
-  config.games = {new_game("example-id", "C:\\Games\\Diablo II")};
-  EXPECT_EQ(config_text(config), R"({
-  "games": [
-    {
-      "id": "example-id",
-      "location": "C:\\Games\\Diablo II",
-      "instances": 1,
-      "override_bh_cfg": false,
-      "flags": [
-        "-w",
-        "-skiptobnet"
-      ],
-      "hd_version": "ninguno",
-      "maphack_version": "ninguno",
-      "windowed": true,
-      "maphack": true
-    }
-  ],
-  "launch_delay": 1000,
-  "auto_patch": false
-})");
-  EXPECT_EQ(config_text(Config{}),
-            "{\n  \"games\": [],\n  \"launch_delay\": 1000,\n  \"auto_patch\": false\n}");
+  config.games = {Game{.id = "example-id", .location = "C:\\Games\\Diablo II"}};
+  EXPECT_EQ(config_text(config), test_support::one_game_config);
+  EXPECT_EQ(config_text(Config{}), test_support::default_config);
 }
 
 TEST(ConfigText, EscapesOnlyWhatJsonNeeds) {
   Config config;
-  config.games = {new_game("tab\there \"q\" \x1b/", "C:\\Juegos\\Diablo II ñ")};
+  config.games = {Game{.id = "tab\there \"q\" \x1b/", .location = "C:\\Juegos\\Diablo II ñ"}};
   config.games[0].flags = {};
   auto text = config_text(config);
   EXPECT_THAT(text, testing::HasSubstr(R"("id": "tab\there \"q\" \u001b/",)"));

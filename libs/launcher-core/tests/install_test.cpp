@@ -8,7 +8,7 @@
 
 #include "patch_server.h"
 #include "patcher/sha256.h"
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace launcher_core {
 namespace {
@@ -83,10 +83,10 @@ class InstallTest : public testing::Test {
 
   void put(const std::string& rel, std::string_view content) {
     fs::create_directories((dir_.path() / rel).parent_path());
-    test::write_file(dir_.path() / rel, content);
+    test_support::write_file(dir_.path() / rel, content);
   }
   [[nodiscard]] std::string content(const std::string& rel) const {
-    return test::read_file(dir_.path() / rel);
+    return test_support::read_file(dir_.path() / rel);
   }
   [[nodiscard]] bool present(const std::string& rel) const { return fs::exists(dir_.path() / rel); }
 
@@ -97,7 +97,7 @@ class InstallTest : public testing::Test {
   }
 
   std::optional<test::PatchServer> server_;
-  test::TempDir dir_;
+  test_support::TempDir dir_;
   std::string root_ = [this] {
     auto u8 = dir_.path().u8string();
     return std::string(u8.begin(), u8.end());

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "launcher_core/store.h"
-#include "temp_dir.h"
 #include "test_env.h"
+#include "test_support/temp_dir.h"
 
 namespace launcher_core::test {
 
@@ -25,10 +25,10 @@ class LaunchTest : public testing::Test {
   void save(const Config& config) { ASSERT_TRUE(save_config(store_, config)); }
   [[nodiscard]] std::filesystem::path log_path() const { return appdata_.path() / "launch-debug.log"; }
   [[nodiscard]] std::string log_text() const {
-    return std::filesystem::exists(log_path()) ? read_file(log_path()) : std::string();
+    return test_support::read_file(log_path());
   }
 
-  TempDir appdata_;
+  test_support::TempDir appdata_;
   ScopedEnv appdata_env_{"APPDATA", text(appdata_.path()).c_str()};
   ConfigStore store_{config_dir()};
 };

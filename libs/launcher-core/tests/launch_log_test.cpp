@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "start_delay.h"
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace launcher_core::detail {
 namespace {
 
-using launcher_core::test::read_file;
-using launcher_core::test::TempDir;
+using test_support::read_file;
+using test_support::TempDir;
 
 TEST(LaunchLog, TimestampCountsWholeSecondsSince1970) {
   constexpr std::uint64_t epoch = 116444736000000000;

@@ -29,7 +29,7 @@ TEST_F(LaunchTest, AnUnknownGameFailsBeforeTheRealmIsResolved) {
 }
 
 TEST_F(LaunchTest, AnUnreadableConfigurationIsAConfigError) {
-  test::write_file(store_.config_dir / "config.json", "{\"games\":");
+  test_support::write_file(store_.config_dir / "config.json", "{\"games\":");
   EXPECT_EQ(error_text(launch_game(store_, "g1", "203.0.113.5")),
             "config store error: config json error: EOF while parsing a value at line 1 column 9");
 }

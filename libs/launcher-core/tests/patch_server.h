@@ -10,7 +10,7 @@
 
 #include "http/http.h"
 #include "http_testing/server.h"
-#include "http_testing/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace launcher_core::test {
 
@@ -24,7 +24,7 @@ struct PatchServer {
     });
   }
 
-  std::unique_ptr<http_testing::TempDir> certificates;  // kept while the server runs
+  std::unique_ptr<test_support::TempDir> certificates;  // kept while the server runs
   http_testing::Server server;
   http::Options options;
 };

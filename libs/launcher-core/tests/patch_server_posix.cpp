@@ -4,7 +4,7 @@
 namespace launcher_core::test {
 
 std::expected<PatchServer, std::string> PatchServer::start() {
-  auto dir = std::make_unique<http_testing::TempDir>();
+  auto dir = std::make_unique<test_support::TempDir>();
   auto certificates = http_testing::make_certificates(dir->path());
   if (!certificates) return std::unexpected(certificates.error());
   auto server = http_testing::Server::start_tls(*certificates);

@@ -10,27 +10,20 @@
 #include <thread>
 
 #include "launcher_core/atomic_write.h"
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace launcher_core {
 namespace {
 
-using test::read_file;
-using test::TempDir;
-using test::write_file;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 class StoreTest : public testing::Test {
  protected:
   void write_config(std::string_view text) { write_file(file_, text); }
   [[nodiscard]] std::string file_text() const { return read_file(file_); }
   [[nodiscard]] Config loaded() const { return load_config(dir_.path()).value(); }
-
-  static Game game(std::string id, std::string location) {
-    Game g;
-    g.id = std::move(id);
-    g.location = std::move(location);
-    return g;
-  }
 
   TempDir dir_;
   ConfigStore store_{dir_.path()};
@@ -76,13 +69,13 @@ TEST_F(StoreTest, RemoveGameWithoutAMatchLeavesTheFileByteForByte) {
 
 TEST_F(StoreTest, UpdateGameReplacesTheFirstMatchOnly) {
   write_config(three_games);
-  auto changed = game("x", "Z");
+  auto changed = Game{.id = "x", .location = "Z"};
   changed.windowed = false;
   ASSERT_TRUE(update_game(store_, changed));
   auto config = loaded();
   EXPECT_EQ(config.games[0], changed);
   EXPECT_EQ(config.games[2].location, "B");
-  auto missing = update_game(store_, game("nobody", "Q"));
+  auto missing = update_game(store_, Game{.id = "nobody", .location = "Q"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(to_string(missing.error()), "no game found with id nobody");
 }
@@ -108,7 +101,7 @@ TEST_F(StoreTest, EveryOperationOnAMissingFileFailsAndCreatesNothing) {
   EXPECT_EQ(text(get_auto_patch(store_)), expected);
   EXPECT_EQ(text(find_game(store_, "x")), expected);
   EXPECT_EQ(text(remove_game(store_, "x")), expected);
-  EXPECT_EQ(text(update_game(store_, game("x", "y"))), expected);
+  EXPECT_EQ(text(update_game(store_, Game{.id = "x", .location = "y"})), expected);
   EXPECT_EQ(text(update_auto_patch(store_, true)), expected);
   EXPECT_EQ(text(update_launch_delay(store_, 1)), expected);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
@@ -157,7 +150,7 @@ TEST_F(StoreTest, AFolderAtTheOldTemporaryNameDoesNotStopASave) {
 TEST_F(StoreTest, ASuccessfulSaveLeavesExactlyTheNewText) {
   write_config(three_games);
   Config config;
-  config.games = {game("a", "C:\\D2")};
+  config.games = {Game{.id = "a", .location = "C:\\D2"}};
   ASSERT_TRUE(save_config(store_, config));
   EXPECT_EQ(file_text(), config_text(config));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
@@ -169,7 +162,7 @@ TEST_F(StoreTest, ConcurrentSavesNeverLeaveATornFile) {
   std::vector<Config> configs(6);
   for (std::size_t i = 0; i < configs.size(); ++i) {
     configs[i].launch_delay = i;
-    configs[i].games.assign(i * 40, game(std::string(i * 10, 'g'), "C:\\Games\\Diablo II"));
+    configs[i].games.assign(i * 40, Game{.id = std::string(i * 10, 'g'), .location = "C:\\Games\\Diablo II"});
   }
   std::atomic<bool> saving = true;
   std::atomic<int> save_failures = 0, torn = 0;

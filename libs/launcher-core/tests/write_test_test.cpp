@@ -3,13 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include <fstream>
+
+#include "test_support/temp_dir.h"
 
 namespace launcher_core {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test_support::TempDir;
 
 std::string error_text(const std::expected<void, LauncherError>& result) {
   return result ? "ok" : to_string(result.error());
@@ -25,14 +27,14 @@ TEST(WriteTest, CreatesTheFolderWithItsParentsAndLeavesNoProbe) {
 
 TEST(WriteTest, AnExistingProbeIsTruncatedAndDeleted) {
   TempDir dir;
-  test::write_file(dir.path() / ".vexmoor-write-test", "left over");
+  test_support::write_file(dir.path() / ".vexmoor-write-test", "left over");
   ASSERT_EQ(error_text(write_test(dir.path())), "ok");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(WriteTest, AFileInTheWayFailsTheFolderCreation) {
   TempDir dir;
-  test::write_file(dir.path() / "file", "x");
+  test_support::write_file(dir.path() / "file", "x");
   auto result = write_test(dir.path() / "file");
   ASSERT_FALSE(result);
   auto* io = std::get_if<LauncherError::Io>(&result.error().value);

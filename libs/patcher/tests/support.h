@@ -1,5 +1,6 @@
 #pragma once
-// What the patcher's tests share: a scratch folder and the platform's ways of locking a file.
+// What the patcher's tests share: the scratch folder (test_support), the platform's ways of locking a
+// file, links and read-only files, and the test server.
 
 #include <expected>
 #include <filesystem>
@@ -9,29 +10,14 @@
 
 #include "http/http.h"
 #include "http_testing/server.h"
+#include "test_support/temp_dir.h"
 
 namespace patcher::testing {
 
 inline constexpr bool on_windows = std::filesystem::path::preferred_separator == '\\';
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string text() const;  // the folder as the install folder text (UTF-8)
-  std::filesystem::path operator/(std::string_view rel) const;
-  // Writes `content` to `rel`, creating its folders.
-  void write(std::string_view rel, std::string_view content) const;
-  std::string read(std::string_view rel) const;
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
+using test_support::utf8;
 
 // Keeps other openers off a file for its lifetime: on Windows a handle without sharing, as a
 // running game holds its files; on POSIX the file's permissions taken away (which root ignores).
@@ -55,8 +41,6 @@ struct TestServer {
   http::Options options;
 };
 [[nodiscard]] std::expected<TestServer, std::string> start_server(const std::filesystem::path& certificate_dir);
-
-std::string utf8(const std::filesystem::path& path);
 
 void set_readonly(const std::filesystem::path& path, bool readonly);
 bool is_readonly(const std::filesystem::path& path);

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform_win/launch.h"
 #include "stub_processes_win.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -27,14 +26,12 @@ class Launch : public testing::Test {
     // Also those not identified, such as the Game.exe that starter.exe starts.
     for (const auto& p : stub::processes())
       if (p.name == L"Game.exe" || p.name == L"starter.exe") stub::end_process(p.pid);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
   std::expected<ProcessId, PlatformError> spawn(const Args& args, std::span<const ProcessId> known = {}) {
     return platform_win::spawn_game(stub::game(), args, stub::game().parent_path(), known);
   }
-  const std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("vexmoor-launch-" + std::to_string(::GetCurrentProcessId()));
+  test_support::TempDir temp_;
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 ULONGLONG creation_time(ProcessId pid) {
@@ -57,14 +54,10 @@ TEST_F(Launch, OneStartReturnsTheChildsProcessId) {
 }
 
 TEST_F(Launch, TheGameGetsEachElementAsOneArgument) {
-  const auto file = std::filesystem::temp_directory_path() / "vexmoor platform args.txt";
-  std::filesystem::remove(file);
+  const auto file = dir_ / "vexmoor platform args.txt";
   ASSERT_TRUE(spawn({"--record", file.string(), "C:\\Program Files\\D2\\tallis.dll", "", "-w"}).has_value());
   ASSERT_TRUE(stub::wait_until([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }, 5s));
-  std::ostringstream text;
-  text << std::ifstream(file).rdbuf();
-  EXPECT_EQ(text.str(), "C:\\Program Files\\D2\\tallis.dll\n-w\n");  // the empty element only adds a space
-  std::filesystem::remove(file);
+  EXPECT_EQ(test_support::read_file(file), "C:\\Program Files\\D2\\tallis.dll\n-w\n");  // the empty element only adds a space
 }
 
 TEST_F(Launch, CountZeroStartsNothing) {

@@ -8,6 +8,7 @@
 
 #include "platform_win/processes.h"
 #include "stub_processes_win.h"
+#include "test_support/temp_dir.h"
 #include "window_walk_win.h"
 
 namespace {
@@ -19,15 +20,9 @@ namespace fs = std::filesystem;
 
 class Processes : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vexmoor-processes-" + std::to_string(::GetCurrentProcessId()));
-    fs::create_directories(dir_);
-  }
   void TearDown() override {
     for (const auto& p : stub::processes())
       if (p.name == L"Game.exe" || p.name == L"gAmE.ExE" || p.name == L"agame.exe") stub::end_process(p.pid);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   // Our stand-in under another file name.
   fs::path copy_as(const std::wstring& name) {
@@ -36,7 +31,8 @@ class Processes : public testing::Test {
     fs::copy_file(stub::game(), copy, fs::copy_options::overwrite_existing);
     return copy;
   }
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(Processes, NoGameRunningCountsNothing) {

@@ -11,6 +11,7 @@
 #include "platform_win/launch.h"
 #include "platform_win/processes.h"
 #include "platform_win/registry.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -33,14 +34,11 @@ TEST(Unsupported, EveryWindowsOperationReportsIt) {
 class OpenFolder : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("platform-win-open-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     if (const char* path = std::getenv("PATH")) saved_path_ = path;
     ::setenv("PATH", dir_.c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", saved_path_.c_str(), 1);
-    fs::remove_all(dir_);
   }
   void install_fake_opener() {
     std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
@@ -53,7 +51,8 @@ class OpenFolder : public testing::Test {
     text << std::ifstream(file).rdbuf();
     return text.str();
   }
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
   std::string saved_path_;
 };
 

@@ -6,45 +6,25 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "http_testing/server.h"
-#include "http_testing/temp_dir.h"
+#include "support.h"
+#include "test_support/temp_dir.h"
 #include "updater/minisign.h"
 #include "updater/updater.h"
 
 namespace {
 
 using namespace updater;
+using updater::testing::base64;
+using test_support::read_file;
 namespace fs = std::filesystem;
 
 const fs::path fixtures = FIXTURE_DIR;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string base64(std::string_view bytes) {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 2]);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-  }
-  return out;
-}
-
-PublicKey key(const char* name) { return read_public_key(read_text(fixtures / name)).value(); }
-Signature signature(const char* name) { return read_signature(read_text(fixtures / name)).value(); }
+PublicKey key(const char* name) { return read_public_key(read_file(fixtures / name)).value(); }
+Signature signature(const char* name) { return read_signature(read_file(fixtures / name)).value(); }
 
 TEST(WindowsVerify, MinisignSignaturesHoldAndFail) {
   const fs::path installer = fixtures / "installer.exe";
@@ -55,9 +35,9 @@ TEST(WindowsVerify, MinisignSignaturesHoldAndFail) {
   EXPECT_EQ(verify_file(key("release.pub"), signature("installer.other.minisig"), installer).error().kind,
             UpdateError::Kind::WrongKey);
 
-  http_testing::TempDir dir;
+  test_support::TempDir dir;
   const fs::path tampered = dir.path() / "installer.exe";
-  std::string bytes = read_text(installer);
+  std::string bytes = read_file(installer);
   bytes[bytes.size() / 2] ^= 1;
   std::ofstream(tampered, std::ios::binary) << bytes;
   for (const char* name : {"installer.ED.minisig", "installer.Ed.minisig"}) {
@@ -72,13 +52,13 @@ TEST(WindowsVerify, MinisignSignaturesHoldAndFail) {
 }
 
 TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
-  http_testing::TempDir dir;
+  test_support::TempDir dir;
   auto server = http_testing::Server::start();
   ASSERT_TRUE(server) << server.error();
-  const std::string installer = read_text(fixtures / "installer.exe");
+  const std::string installer = read_file(fixtures / "installer.exe");
   std::string document = R"({"version":"0.3.0","platforms":{"windows-x86_64":{"url":")" +
                          server->url("/setup.exe") + R"(","signature":")";
-  for (char c : read_text(fixtures / "installer.ED.minisig"))
+  for (char c : read_file(fixtures / "installer.ED.minisig"))
     document += c == '\n' ? std::string("\\n") : std::string(1, c);
   document += R"("}}})";
   server->handle("/latest.json",
@@ -88,7 +68,7 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
 
   Settings settings;
   settings.endpoint = server->url("/latest.json");
-  settings.public_key = base64(read_text(fixtures / "release.pub"));
+  settings.public_key = base64(read_file(fixtures / "release.pub"));
   settings.current_version = "0.2.25";
   settings.target = dir.path() / "vexmoor-launcher.exe";
   Updater updater(settings);
@@ -103,9 +83,9 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
   EXPECT_EQ(received, installer.size());
 
   const fs::path record = dir.path() / "installer-args.txt";
-  for (int i = 0; i < 200 && read_text(record).empty(); ++i)
+  for (int i = 0; i < 200 && read_file(record).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(read_text(record), "/S");
+  EXPECT_EQ(read_file(record), "/S");
   // The installer runs from a file of its own beside the executable, the name the installer knows.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());

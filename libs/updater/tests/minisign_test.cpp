@@ -1,8 +1,8 @@
 // Keys and signatures made by the minisign tool, checked by our reader and verifier.
 #include <gtest/gtest.h>
 
-#include "http_testing/temp_dir.h"
 #include "support.h"
+#include "test_support/temp_dir.h"
 #include "updater/minisign.h"
 
 namespace {
@@ -16,7 +16,7 @@ class MinisignTest : public ::testing::Test {
   void SetUp() override {
     keys_ = make_keys(dir_.path(), "release");
     file_ = dir_.path() / "artefact.bin";
-    write_text(file_, std::string(300000, 'x') + "end");
+    write_file(file_, std::string(300000, 'x') + "end");
   }
 
   PublicKey key() const { return read_public_key_setting(keys_.setting).value(); }
@@ -27,7 +27,7 @@ class MinisignTest : public ::testing::Test {
     return verify_file(key, *signature, file_);
   }
 
-  http_testing::TempDir dir_;
+  test_support::TempDir dir_;
   KeyPair keys_;
   std::filesystem::path file_;
 };
@@ -42,7 +42,7 @@ TEST_F(MinisignTest, PreHashedAndLegacySignaturesVerify) {
     EXPECT_TRUE(verified) << (legacy ? "legacy: " : "pre-hashed: ") << verified.error().message;
   }
   // The key id reads as the tool prints it in the public key's comment.
-  EXPECT_NE(read_text(keys_.public_file).find("minisign public key " + key_id_text(key().key_id)),
+  EXPECT_NE(read_file(keys_.public_file).find("minisign public key " + key_id_text(key().key_id)),
             std::string::npos);
 }
 
@@ -70,7 +70,7 @@ TEST_F(MinisignTest, TamperedFileOtherKeyAndEditedCommentFail) {
   EXPECT_EQ(comment.error().message,
             "the update signature's trusted comment is not signed by the updater's key");
 
-  write_text(file_, std::string(300000, 'x') + "enD");
+  write_file(file_, std::string(300000, 'x') + "enD");
   for (const auto& signature : {text, legacy}) {
     auto tampered = verify(signature, key());
     ASSERT_FALSE(tampered);

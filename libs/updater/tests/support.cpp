@@ -1,8 +1,6 @@
 #include "support.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace updater::testing {
@@ -34,22 +32,10 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_text(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 KeyPair make_keys(const std::filesystem::path& dir, std::string_view name) {
   KeyPair keys{dir / (std::string(name) + ".pub"), dir / (std::string(name) + ".key"), {}};
   run("minisign -G -W -f -p " + quoted(keys.public_file) + " -s " + quoted(keys.secret_file));
-  keys.setting = base64(read_text(keys.public_file));
+  keys.setting = base64(read_file(keys.public_file));
   return keys;
 }
 
@@ -58,7 +44,7 @@ std::string sign(const KeyPair& keys, const std::filesystem::path& file, std::st
   auto signature = file.parent_path() / (file.filename().string() + ".minisig");
   run(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(keys.secret_file) + " -m " +
       quoted(file) + " -x " + quoted(signature) + " -t '" + std::string(trusted_comment) + "'");
-  return read_text(signature);
+  return read_file(signature);
 }
 
 }  // namespace updater::testing

@@ -1,16 +1,18 @@
 #pragma once
 // What the updater's tests share: keys and signatures made by the `minisign` tool at test time
-// (Linux), Base64, and files.
+// (Linux), Base64, and the whole-file reads and writes of test_support.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "test_support/temp_dir.h"
+
 namespace updater::testing {
 
 std::string base64(std::string_view bytes);
-std::string read_text(const std::filesystem::path& path);
-void write_text(const std::filesystem::path& path, std::string_view text);
+using test_support::read_file;
+using test_support::write_file;
 
 struct KeyPair {
   std::filesystem::path public_file;

@@ -13,10 +13,10 @@
 #include "http_testing/certificates.h"
 #include "http_testing/raw_server.h"
 #include "http_testing/server.h"
-#include "http_testing/temp_dir.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "support.h"
+#include "test_support/temp_dir.h"
 #include "updater/service.h"
 #include "updater/updater.h"
 
@@ -60,10 +60,10 @@ class UpdaterTest : public ::testing::Test {
     fs::create_directories(dir_.path() / "bin");
     fs::create_directories(dir_.path() / "release");
     exe_ = dir_.path() / "bin" / "vexmoor-launcher";
-    write_text(exe_, old_exe_);
+    write_file(exe_, old_exe_);
     fs::permissions(exe_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     artefact_ = dir_.path() / "release" / "vexmoor-launcher";
-    write_text(artefact_, new_exe_);
+    write_file(artefact_, new_exe_);
     signature_ = sign(keys_, artefact_, signed_for);
     serve("/files/vexmoor-launcher", new_exe_);
     serve(metadata_path, metadata("0.3.0", server_->url("/files/vexmoor-launcher"), signature_));
@@ -97,11 +97,11 @@ class UpdaterTest : public ::testing::Test {
 
   // Nothing of a failed or refused update may stay: the executable as it was, no download beside it.
   void expect_untouched(const std::string& context) const {
-    EXPECT_EQ(read_text(exe_), old_exe_) << context;
+    EXPECT_EQ(read_file(exe_), old_exe_) << context;
     EXPECT_EQ(downloads(), std::vector<fs::path>{}) << context;
   }
 
-  http_testing::TempDir dir_;
+  test_support::TempDir dir_;
   http_testing::Certificates certificates_;
   std::optional<http_testing::Server> server_;
   KeyPair keys_;
@@ -153,7 +153,7 @@ TEST_F(UpdaterTest, UpdateInstallsThroughThePageCallsWithEventsInOrder) {
   }
   EXPECT_EQ(sum, new_exe_.size());
 
-  EXPECT_EQ(read_text(exe_), new_exe_);
+  EXPECT_EQ(read_file(exe_), new_exe_);
   EXPECT_EQ(downloads(), std::vector<fs::path>{});
   EXPECT_NE(fs::status(exe_).permissions() & fs::perms::owner_exec, fs::perms::none);
   // The handle is used up; a later check after the update finds the same document anew.
@@ -169,16 +169,16 @@ TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
 
   auto fetched = page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})");
   ASSERT_TRUE(fetched.ok) << fetched.json;
-  EXPECT_EQ(read_text(exe_), old_exe_);
+  EXPECT_EQ(read_file(exe_), old_exe_);
   auto downloaded = downloads();
   ASSERT_EQ(downloaded.size(), 1u);
   EXPECT_TRUE(std::regex_match(downloaded[0].filename().string(),
                                std::regex(R"(\.vexmoor-launcher\.update\.[0-9a-f]{16})")))
       << downloaded[0];
-  EXPECT_EQ(read_text(downloaded[0]), new_exe_);
+  EXPECT_EQ(read_file(downloaded[0]), new_exe_);
 
   // A file changed while it waited is refused at install and removed.
-  write_text(downloaded[0], new_exe_ + "!");
+  write_file(downloaded[0], new_exe_ + "!");
   auto refused = page.call(updater, "install", R"({"rid":1})");
   EXPECT_EQ(refused.json, R"("the update's signature does not match the downloaded file")");
   expect_untouched("changed after download");
@@ -186,7 +186,7 @@ TEST_F(UpdaterTest, DownloadKeepsTheOldExecutableUntilInstall) {
   ASSERT_TRUE(page.call(updater, "download", R"({"rid":1,"onEvent":"__CHANNEL__:1"})").ok);
   auto installed = page.call(updater, "install", R"({"rid":1})");
   ASSERT_TRUE(installed.ok) << installed.json;
-  EXPECT_EQ(read_text(exe_), new_exe_);
+  EXPECT_EQ(read_file(exe_), new_exe_);
 }
 
 TEST_F(UpdaterTest, PageCallArgumentsAreChecked) {
@@ -349,17 +349,17 @@ TEST_F(UpdaterTest, LinksBesideTheExecutableAreNeverWrittenThrough) {
     reset();
     fs::remove_all(outside);
     fs::create_directories(outside);
-    write_text(canary, "the player's own file");
+    write_file(canary, "the player's own file");
     fs::permissions(canary, fs::perms(0640));
     fs::create_symlink(c.target, c.link);
     std::string got = outcome(settings());
     EXPECT_TRUE(got.starts_with(c.outcome)) << c.name << ": " << got;
-    EXPECT_EQ(read_text(canary), "the player's own file") << c.name;
+    EXPECT_EQ(read_file(canary), "the player's own file") << c.name;
     EXPECT_EQ(fs::status(canary).permissions(), fs::perms(0640)) << c.name;
     EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << c.name;
     EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
     EXPECT_FALSE(fs::is_symlink(exe_)) << c.name;
-    EXPECT_EQ(read_text(exe_), std::string_view(c.outcome) == "installed" ? new_exe_ : old_exe_) << c.name;
+    EXPECT_EQ(read_file(exe_), std::string_view(c.outcome) == "installed" ? new_exe_ : old_exe_) << c.name;
   }
 }
 
@@ -381,7 +381,7 @@ TEST_F(UpdaterTest, TwoUpdatesAtOnceInstallOnlyTheSignedRelease) {
       else EXPECT_EQ(answer, busy) << round;
     }
     EXPECT_GE(installed, 1) << round;
-    EXPECT_EQ(read_text(exe_), new_exe_) << round;
+    EXPECT_EQ(read_file(exe_), new_exe_) << round;
     EXPECT_EQ(downloads(), std::vector<fs::path>{}) << round;
   }
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
+#include "launcher_core/sockaddr.h"
 #include "tcp.h"
 
 namespace app {
@@ -29,28 +29,11 @@ class Socket {
   int fd_;
 };
 
-// The address as the system's socket address.
-socklen_t to_sockaddr(const launcher_core::SocketAddress& address, sockaddr_storage& storage) {
-  if (address.ip.family == launcher_core::IpAddress::Family::V4) {
-    auto* in = reinterpret_cast<sockaddr_in*>(&storage);
-    in->sin_family = AF_INET;
-    in->sin_port = htons(address.port);
-    std::memcpy(&in->sin_addr, address.ip.bytes.data(), 4);
-    return sizeof(sockaddr_in);
-  }
-  auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-  in6->sin6_family = AF_INET6;
-  in6->sin6_port = htons(address.port);
-  in6->sin6_scope_id = address.scope_id;
-  std::memcpy(&in6->sin6_addr, address.ip.bytes.data(), 16);
-  return sizeof(sockaddr_in6);
-}
-
 }  // namespace
 
 bool connect_then_close(const launcher_core::SocketAddress& address, std::chrono::milliseconds limit) {
   sockaddr_storage storage{};
-  socklen_t length = to_sockaddr(address, storage);
+  auto length = static_cast<socklen_t>(launcher_core::to_sockaddr(address, storage));
   const auto* target = reinterpret_cast<const sockaddr*>(&storage);
   Socket socket(::socket(target->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return false;

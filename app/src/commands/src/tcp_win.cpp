@@ -1,9 +1,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
 #include <memory>
 
+#include "launcher_core/sockaddr.h"
 #include "tcp.h"
 
 namespace app {
@@ -34,28 +34,11 @@ class Socket {
   SOCKET handle_;
 };
 
-// The address as the system's socket address.
-int to_sockaddr(const launcher_core::SocketAddress& address, sockaddr_storage& storage) {
-  if (address.ip.family == launcher_core::IpAddress::Family::V4) {
-    auto* in = reinterpret_cast<sockaddr_in*>(&storage);
-    in->sin_family = AF_INET;
-    in->sin_port = htons(address.port);
-    std::memcpy(&in->sin_addr, address.ip.bytes.data(), 4);
-    return sizeof(sockaddr_in);
-  }
-  auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-  in6->sin6_family = AF_INET6;
-  in6->sin6_port = htons(address.port);
-  in6->sin6_scope_id = address.scope_id;
-  std::memcpy(&in6->sin6_addr, address.ip.bytes.data(), 16);
-  return sizeof(sockaddr_in6);
-}
-
 }  // namespace
 
 bool connect_then_close(const launcher_core::SocketAddress& address, std::chrono::milliseconds limit) {
   sockaddr_storage storage{};
-  int length = to_sockaddr(address, storage);
+  int length = launcher_core::to_sockaddr(address, storage);
   const auto* target = reinterpret_cast<const sockaddr*>(&storage);
   if (!winsock_ready()) return false;
   Socket socket(::socket(target->sa_family, SOCK_STREAM, IPPROTO_TCP));

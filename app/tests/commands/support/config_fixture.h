@@ -12,13 +12,13 @@
 #include "base/path_text.h"
 #include "support/harness.h"
 #include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace app::testing {
 
 class ConfigFixture : public ::testing::Test {
  protected:
-  TempDir temp;
+  test_support::TempDir temp;
   ScopedEnv appdata{"APPDATA", base::path_text(temp.path())};
   std::filesystem::path dir = launcher_core::config_dir();
   std::filesystem::path file = dir / "config.json";
@@ -29,7 +29,7 @@ class ConfigFixture : public ::testing::Test {
     harness.state.emplace<launcher_core::ConfigStore>(dir);
   }
 
-  void write_config(const std::string& text) { write_text(file, text); }
+  void write_config(const std::string& text) { test_support::write_file(file, text); }
   void write_config(const launcher_core::Config& config) { write_config(launcher_core::config_text(config)); }
   [[nodiscard]] std::string config_file_text() const { return base::read_file(file).value_or("<unreadable>"); }
 };

@@ -17,7 +17,7 @@
 #include "launcher_core/store.h"
 #include "base/path_text.h"
 #include "support/scoped_env.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> roundtrip_pages();
@@ -88,11 +88,11 @@ std::optional<json::Value> run_page(const std::string& page, const fs::path& con
 
 TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-  testing::TempDir temp;
+  test_support::TempDir temp;
   testing::ScopedEnv appdata("APPDATA", base::path_text(temp.path()));
   fs::path config_dir = launcher_core::config_dir();
   fs::create_directories(config_dir);
-  testing::write_text(config_dir / "config.json", launcher_core::config_text({}));
+  test_support::write_file(config_dir / "config.json", launcher_core::config_text({}));
 
   auto server = http_testing::Server::start();
   ASSERT_TRUE(server) << server.error();
@@ -126,7 +126,7 @@ TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
             R"({"index":0,"phase":"diff","file":null},{"index":1,"phase":"download","file":"a.txt"},)"
             R"({"index":2,"phase":"download","file":"a.txt"},{"index":3,"phase":"verify","file":"a.txt"},)"
             R"({"index":4,"phase":"done","file":null}]})");
-  EXPECT_EQ(testing::read_text(root / "a.txt"), "abc");
+  EXPECT_EQ(test_support::read_file(root / "a.txt"), "abc");
 }
 
 }  // namespace

@@ -87,6 +87,29 @@ std::string take_text(F&& getter) {
   return text;
 }
 
+// IUnknown for an object whose first members are its table pointer `v` and its count `refs`: it
+// answers IID_IUnknown and the object's `iid`, and deletes the object with its last reference.
+template <class Object, class I>
+struct Unknown {
+  static Object* self(I* i) { return reinterpret_cast<Object*>(i); }
+  static HRESULT STDMETHODCALLTYPE query(I* i, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == self(i)->iid) {
+      *out = i;
+      add_ref(i);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  static ULONG STDMETHODCALLTYPE add_ref(I* i) { return ++self(i)->refs; }
+  static ULONG STDMETHODCALLTYPE release(I* i) {
+    ULONG left = --self(i)->refs;
+    if (left == 0) delete self(i);
+    return left;
+  }
+};
+
 // A handler object implementing interface `I` (see WV2_HANDLER) by calling `fn`. Created with one
 // reference, which the caller owns. Handlers are called on the thread that registered them.
 template <class I>
@@ -110,38 +133,22 @@ class Callback {
     Fn fn;
   };
 
-  static Object* self(I* i) { return reinterpret_cast<Object*>(i); }
+  using U = Unknown<Object, I>;
 
-  static HRESULT STDMETHODCALLTYPE query(I* i, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == self(i)->iid) {
-      *out = i;
-      add_ref(i);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  static ULONG STDMETHODCALLTYPE add_ref(I* i) { return ++self(i)->refs; }
-  static ULONG STDMETHODCALLTYPE release(I* i) {
-    ULONG left = --self(i)->refs;
-    if (left == 0) delete self(i);
-    return left;
-  }
   static HRESULT STDMETHODCALLTYPE invoke(I* i, A a, B b) {
     // Keep the object alive even if the call drops the last other reference.
     // No exception may leave through the runtime's frames.
-    add_ref(i);
+    U::add_ref(i);
     HRESULT result = E_FAIL;
     try {
-      result = self(i)->fn ? self(i)->fn(a, b) : S_OK;
+      result = U::self(i)->fn ? U::self(i)->fn(a, b) : S_OK;
     } catch (...) {
     }
-    release(i);
+    U::release(i);
     return result;
   }
 
-  static constexpr Table table{&query, &add_ref, &release, &invoke};
+  static constexpr Table table{&U::query, &U::add_ref, &U::release, &invoke};
 };
 
 }  // namespace desktop::win

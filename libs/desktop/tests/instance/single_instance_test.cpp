@@ -11,6 +11,7 @@
 #include "base/file.h"
 #include "child.h"
 #include "single_instance.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -53,13 +54,8 @@ class TwoStarts : public ::testing::Test {
   void SetUp() override {
     auto unique = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     name_ = instance::endpoint_name("com.brightwell.vexmoorlauncher.test-" + unique);
-    root_ = fs::temp_directory_path() / ("instance-test-" + unique);
     fs::create_directories(root_ / "elsewhere");
     out_ = root_ / "handovers.txt";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   std::unique_ptr<test::Child> start(std::vector<std::string> args = {}, const fs::path& cwd = {},
@@ -91,7 +87,8 @@ class TwoStarts : public ::testing::Test {
   }
 
   std::string name_;
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
   fs::path out_;
 };
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "../window_support.h"
 #include "desktop/builder.h"
 #include "desktop/services.h"
 #include "desktop/single_instance.h"
@@ -38,14 +39,7 @@ std::string describe(const desktop::Window& window) {
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   workdir = argv[2];
-  desktop::Context context;
-  context.identity = {"Vexmoor Launcher", "0.2.25", argv[1], "vexmoor-launcher"};
-  context.window.title = "Vexmoor Launcher";
-  context.window.page = std::string("index.html#") + argv[3];
-  context.window.width = 980;
-  context.window.height = 700;
-  context.window.min_width = 820;
-  context.window.min_height = 580;
+  desktop::Context context = test::launcher_context(argv[1], std::string("index.html#") + argv[3]);
   context.content_security_policy = "default-src 'self'; script-src 'self'";
   context.permissions = {"process:allow-exit", "process:allow-restart"};
   context.files = embedded::service_pages();

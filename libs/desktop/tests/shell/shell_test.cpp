@@ -11,6 +11,7 @@
 
 #include "../instance/child.h"
 #include "base/file.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -23,13 +24,10 @@ class ProgramStarts : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
     auto unique = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     identifier_ = "com.brightwell.vexmoorlauncher.shell-test-" + unique;
-    root_ = fs::temp_directory_path() / ("desktop-shell-test-" + unique);
     fs::create_directories(root_ / "elsewhere");
   }
   void TearDown() override {
     for (int pid : extra_pids_) kill(pid, SIGKILL);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   std::unique_ptr<test::Child> start(const std::string& scenario, std::vector<std::string> args = {},
@@ -52,7 +50,8 @@ class ProgramStarts : public ::testing::Test {
   }
 
   std::string identifier_;
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
   std::vector<int> extra_pids_;
 };
 

@@ -26,27 +26,9 @@ namespace {
 using desktop::win::narrow;
 using desktop::win::Ref;
 
-// IUnknown for a fake whose first members are its vtable pointer `v` and `refs`.
+// IUnknown for a fake whose first members are its vtable pointer `v` and `refs`; `iid` is static.
 template <class Fake, class I>
-struct Com {
-  static Fake* self(I* i) { return reinterpret_cast<Fake*>(i); }
-  static HRESULT STDMETHODCALLTYPE query(I* i, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == Fake::iid) {
-      *out = i;
-      add_ref(i);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  static ULONG STDMETHODCALLTYPE add_ref(I* i) { return ++self(i)->refs; }
-  static ULONG STDMETHODCALLTYPE release(I* i) {
-    ULONG left = --self(i)->refs;
-    if (left == 0) delete self(i);
-    return left;
-  }
-};
+using Com = desktop::win::Unknown<Fake, I>;
 
 #define UNKNOWN(Fake, I) \
   .QueryInterface = Com<Fake, I>::query, .AddRef = Com<Fake, I>::add_ref, .Release = Com<Fake, I>::release

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../window_support.h"
 #include "child.h"
 #include "com.h"
 #include "desktop/builder.h"
@@ -22,6 +23,7 @@
 #include "json/write.h"
 #include "platform_services.h"
 #include "standin.h"
+#include "test_support/temp_dir.h"
 
 namespace embedded {
 std::span<const desktop::EmbeddedFile> fixture_pages();
@@ -68,23 +70,11 @@ struct StandinRuntime {
 };
 
 desktop::Context fixture_context(bool visible = true) {
-  desktop::Context context;
-  context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
-  context.window.title = "Vexmoor Launcher";
-  context.window.width = 980;
-  context.window.height = 700;
-  context.window.min_width = 820;
-  context.window.min_height = 580;
+  desktop::Context context = test::launcher_context("com.brightwell.vexmoorlauncher");
   context.window.visible = visible;
   context.content_security_policy = csp;
   context.files = embedded::fixture_pages();
   return context;
-}
-
-std::filesystem::path scratch_dir() {
-  return std::filesystem::temp_directory_path() /
-         ("desktop-win-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
 struct Box {
@@ -181,7 +171,8 @@ TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsIt
       app.exit(0);
       return {};
     });
-    builder.web_data_dir(scratch_dir());
+    test_support::TempDir data;
+    builder.web_data_dir(data.path());
     auto app = std::move(builder).build(fixture_context(visible));
     ASSERT_TRUE(app.has_value());
     EXPECT_EQ(app->run(), 0) << "exit asked in the setup hook ends the loop before the runtime starts";
@@ -219,7 +210,8 @@ TEST(WinWindow, WithoutAUsableRuntimeAMessageBoxSaysSoAndTheLoopEndsWith101) {
     SCOPED_TRACE(narrow(c.folder));
     set_runtime_folder(c.folder);
     desktop::Builder builder;
-    builder.web_data_dir(scratch_dir());
+    test_support::TempDir data;
+    builder.web_data_dir(data.path());
     auto app = std::move(builder).build(fixture_context());
     ASSERT_TRUE(app.has_value());
     std::optional<Box> box;
@@ -356,7 +348,8 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
     }
     return true;
   };
-  std::filesystem::path data_dir = scratch_dir();
+  test_support::TempDir data;
+  const std::filesystem::path& data_dir = data.path();
   desktop::Builder builder;
   desktop::Service fixture;
   fixture.name = "dialog";  // the window shows alert and confirm itself when this service is there
@@ -445,8 +438,6 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   watchdog.request_stop();
   seen.ended = json::parse(standin.state()).value_or(json::Value{});
   set_runtime_folder(L"");
-  std::error_code ignored;
-  std::filesystem::remove_all(data_dir, ignored);
 
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(seen.finished);
@@ -548,7 +539,8 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
 
 // The window reopens where it was left: moved and resized, then maximized, over three starts.
 TEST(WinWindow, TheWindowStateIsSavedAtExitAndRestoredAtTheNextStart) {
-  std::filesystem::path dir = scratch_dir();
+  test_support::TempDir temp;
+  const std::filesystem::path& dir = temp.path();
   StandinRuntime runtime;
   std::filesystem::path file = dir / ".window-state.json";
   auto start = [&](std::function<void(HWND, desktop::Window&)> inside) {
@@ -607,8 +599,6 @@ TEST(WinWindow, TheWindowStateIsSavedAtExitAndRestoredAtTheNextStart) {
   EXPECT_TRUE(zoomed) << "shown maximized";
   EXPECT_EQ(maximized->width, 900) << "the normal placement is kept while maximized";
   EXPECT_EQ(maximized->position, std::make_optional(std::pair{40, 30}));
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 TEST(WinSystem, ClipboardTakesTextAndTheStateFileIsInTheRoamingFolder) {
@@ -645,7 +635,8 @@ int shown_windows() {
 // window back, and ends with 0 without a window of its own.
 TEST(WinWindow, ASecondStartHandsOverAndTheMinimisedWindowComesBack) {
   set_runtime_folder(standin_root().wstring());
-  std::filesystem::path dir = scratch_dir();
+  test_support::TempDir temp;
+  const std::filesystem::path& dir = temp.path();
   std::string identifier = "com.brightwell.vexmoorlauncher.test-" + std::to_string(GetCurrentProcessId());
   std::vector<std::string> args{identifier, (dir / "webview").string()};
   test::Child first(SHELL_APP_PATH, args);
@@ -670,13 +661,12 @@ TEST(WinWindow, ASecondStartHandsOverAndTheMinimisedWindowComesBack) {
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.wait(10s), std::optional<int>(0)) << "closing the window ends the first start";
   set_runtime_folder(L"");
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 // The folder picker starts in the given folder; OK there chooses it, Cancel chooses nothing.
 TEST(WinSystem, TheFolderDialogStartsWhereToldAndAnswersOkAndCancel) {
-  std::filesystem::path start = scratch_dir();
+  test_support::TempDir temp;
+  const std::filesystem::path& start = temp.path();
   std::filesystem::create_directories(start / "Diablo II");
   desktop::Builder builder;
   auto app = std::move(builder).build(fixture_context());
@@ -724,8 +714,6 @@ TEST(WinSystem, TheFolderDialogStartsWhereToldAndAnswersOkAndCancel) {
     }
   }
   CoUninitialize();
-  std::error_code ignored;
-  std::filesystem::remove_all(start, ignored);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "http_testing/certificates.h"
-#include "http_testing/temp_dir.h"
 #include "process_posix.h"
 #include "socket.h"
+#include "test_support/temp_dir.h"
 
 namespace http_testing {
 namespace {
@@ -47,7 +47,7 @@ bool accepts(std::uint16_t port) { return detail::connect_loopback(port).valid()
 }  // namespace
 
 struct Nginx::Impl {
-  TempDir prefix;
+  test_support::TempDir prefix;
   std::uint16_t port = 0;
   bool tls = false;
   pid_t pid = -1;

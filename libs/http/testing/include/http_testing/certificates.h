@@ -2,7 +2,7 @@
 // A test certificate authority and a server certificate for 127.0.0.1 and localhost, made by the
 // `openssl` command into a folder of the test's (Linux only).
 //
-//   http_testing::TempDir dir;
+//   test_support::TempDir dir;
 //   auto certificates = http_testing::make_certificates(dir.path());
 //   ASSERT_TRUE(certificates) << certificates.error();
 //   auto server = http_testing::Server::start_tls(*certificates);

@@ -3,7 +3,7 @@
 // (Linux only). Its configuration, logs and temporary files live in a folder of its own that is
 // removed when it stops.
 //
-//   http_testing::TempDir root;                       // files to serve
+//   test_support::TempDir root;                       // files to serve
 //   auto nginx = http_testing::Nginx::start({.root = root.path(),
 //                                            .tls = &*certificates,     // optional: HTTPS
 //                                            .locations = "location = /old { return 301 /new; }"});

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +11,26 @@ namespace base {
 std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Read: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
     case OpenMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return std::unexpected(last_os_error());
-  return File(fd);
+  File file(fd);
+  // Reads block as usual; only the opening must not wait.
+  if (mode == OpenMode::Read && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return std::unexpected(last_os_error());
+  return file;
+}
+
+std::expected<std::uint64_t, IoError> File::regular_size() {
+  struct stat st {};
+  if (::fstat(int(handle_), &st) != 0) return std::unexpected(last_os_error());
+  if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(IoError::custom(ErrorKind::InvalidInput, "not a regular file"));
+  return std::uint64_t(st.st_size);
 }
 
 std::expected<std::size_t, IoError> File::read(std::span<char> buffer) {

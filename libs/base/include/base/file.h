@@ -15,7 +15,7 @@
 namespace base {
 
 enum class OpenMode {
-  Read,        // existing file, read only
+  Read,        // existing file, read only; opening never waits (for a FIFO's writer, say)
   Write,       // created or truncated, write only
   Append,      // created if missing, every write at the end
   CreateNew,   // created, fails when it exists
@@ -40,6 +40,8 @@ class File {
   [[nodiscard]] std::expected<void, IoError> write_all(std::span<const char> data);
   // Flushes the file's data to the storage device.
   [[nodiscard]] std::expected<void, IoError> sync();
+  // The size of a regular file (or a link to one); an error for a folder, a device or a pipe.
+  [[nodiscard]] std::expected<std::uint64_t, IoError> regular_size();
   // Closes now and reports a failure to close; the destructor closes silently otherwise.
   [[nodiscard]] std::expected<void, IoError> close();
 
@@ -50,5 +52,10 @@ class File {
 
 // The whole file, read with the sharing above.
 [[nodiscard]] std::expected<std::string, IoError> read_file(const std::filesystem::path& path);
+
+// The whole of a regular file of at most `limit` bytes. Anything else (a folder, a FIFO, a link to
+// a device) fails without being read; a bigger file fails with `ErrorKind::FileTooLarge`.
+[[nodiscard]] std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
+                                                                    std::uint64_t limit);
 
 }  // namespace base

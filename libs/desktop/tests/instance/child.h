@@ -11,6 +11,16 @@
 
 namespace test {
 
+// Arguments that, after `taken` (the program and its first arguments), fill about all of the
+// longest command line the system starts a program with (Linux: the kernel's argument space with
+// this environment; Windows: 32,767 UTF-16 units, here in CJK characters).
+std::vector<std::string> longest_arguments(const std::vector<std::string>& taken);
+
+// True when this process may start processes as another user (POSIX root).
+bool can_act_as_another_user();
+// In a child process run as another user: `attempt`'s result, or -1 when that cannot be done here.
+int as_another_user(int (*attempt)(const char* path), const char* path);
+
 class Child {
  public:
   Child(const std::filesystem::path& exe, const std::vector<std::string>& args,

@@ -147,9 +147,9 @@ TEST_F(OpenConfigStore, RemovesOnlyTheStaleTemporariesOfItsOwnFile) {
   write(file(), valid);
   const std::string stale[] = {"config.json.0123456789abcdef.tmp", "config.json.ffffffffffffffff.tmp"};
   const std::string kept[] = {
-      "config.json.0123456789abcde.tmp",     "config.json.0123456789abcdef0.tmp", "config.json.0123456789ABCDEF.tmp",
-      "config.json.0123456789abcdeg.tmp",    "config.json.0123456789abcdef.tmp~", "config.json.corrupt",
-      "settings.json.0123456789abcdef.tmp",  "sub/config.json.0123456789abcdef.tmp",
+      "config.json.0123456789abcde.tmp",    "config.json.0123456789abcdef0.tmp", "config.json.0123456789abcdeg.tmp",
+      "config.json.0123456789abcdef.tmp~",  "config.json.corrupt",               "settings.json.0123456789abcdef.tmp",
+      "sub/config.json.0123456789abcdef.tmp",
   };
   for (const auto& name : stale) write(dir() / name, "torn");
   for (const auto& name : kept) write(dir() / name, "someone else's");

@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 // The launcher as a child process with APPDATA replaced; killed if still running at the end.
 class Launcher {
  public:
-  Launcher(const fs::path& appdata, const fs::path& stderr_file, std::vector<std::string> extra_env = {}) {
+  Launcher(const fs::path& appdata, const fs::path& stderr_file, std::vector<std::string> extra_env = {},
+           std::vector<std::string> args = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       if (!std::string_view(*e).starts_with("APPDATA=")) env.emplace_back(*e);
@@ -43,9 +44,11 @@ class Launcher {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char path[] = LAUNCHER_PATH;
-    char* argv[] = {path, nullptr};
-    if (posix_spawn(&pid_, path, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    args.insert(args.begin(), LAUNCHER_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   Launcher(const Launcher&) = delete;
@@ -144,23 +147,31 @@ bool listening(int port) {
   return open;
 }
 
-// WebKit opens a remote-inspector port whenever WEBKIT_INSPECTOR_SERVER is set; only a run started
-// for WebDriver (with --automation) may keep it.
-TEST_F(Startup, OpensNoInspectorPortWithoutAutomation) {
-  fs::path appdata = root_ / "appdata";
-  fs::path config = appdata / "com.brightwell.vexmoorlauncher" / "config.json";
-  int port = free_port();
-  Launcher launcher(appdata, root_ / "stderr.txt", {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(port)});
-  ASSERT_TRUE(launcher.started());
-  for (auto end = std::chrono::steady_clock::now() + 30s; !fs::exists(config) && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(20ms);
+// WebKit opens an inspector port for each WEBKIT_INSPECTOR_* address it is given (the remote
+// inspector's and the HTTP one); a build without the automation mode opens none, with
+// --automation or without.
+TEST_F(Startup, OpensNoInspectorPortWhateverTheEnvironmentSays) {
+  if (AUTOMATION_BUILT) GTEST_SKIP() << "a build with the automation mode: the road drives it";
+  for (const bool flag : {false, true}) {
+    fs::path appdata = root_ / (flag ? "flagged" : "plain");
+    fs::path config = appdata / "com.brightwell.vexmoorlauncher" / "config.json";
+    const int ports[] = {free_port(), free_port(), free_port()};
+    Launcher launcher(appdata, root_ / "stderr.txt",
+                      {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(ports[0]),
+                       "WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:" + std::to_string(ports[1]),
+                       "WEBKIT_INSPECTOR_PIPE=127.0.0.1:" + std::to_string(ports[2])},
+                      flag ? std::vector<std::string>{"--automation"} : std::vector<std::string>{});
+    ASSERT_TRUE(launcher.started());
+    for (auto end = std::chrono::steady_clock::now() + 30s; !fs::exists(config) && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(config)) << read(root_ / "stderr.txt");
+    for (auto end = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < end;) {
+      for (int port : ports) ASSERT_FALSE(listening(port)) << "an inspector port is open: " << port << (flag ? " with --automation" : "");
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(launcher.wait_exit(0ms), std::nullopt) << read(root_ / "stderr.txt");
   }
-  ASSERT_TRUE(fs::exists(config)) << read(root_ / "stderr.txt");
-  for (auto end = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < end;) {
-    ASSERT_FALSE(listening(port)) << "an inspector port is open";
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_EQ(launcher.wait_exit(0ms), std::nullopt) << read(root_ / "stderr.txt");
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ namespace test {
 // this environment; Windows: 32,767 UTF-16 units, here in CJK characters).
 std::vector<std::string> longest_arguments(const std::vector<std::string>& taken);
 
+// Whether a program with these arguments (the program first) fits the system's command line.
+bool fits_command_line(const std::vector<std::string>& all);
+
 // True when this process may start processes as another user (POSIX root).
 bool can_act_as_another_user();
 // In a child process run as another user: `attempt`'s result, or -1 when that cannot be done here.

@@ -27,6 +27,13 @@ std::vector<std::string> longest_arguments(const std::vector<std::string>& taken
   return args;
 }
 
+bool fits_command_line(const std::vector<std::string>& all) {
+  long room = ::sysconf(_SC_ARG_MAX) - 4096;
+  for (char** e = environ; *e; ++e) room -= static_cast<long>(std::strlen(*e) + 1 + sizeof(char*));
+  for (const auto& arg : all) room -= static_cast<long>(arg.size() + 1 + sizeof(char*));
+  return room >= 0;
+}
+
 bool can_act_as_another_user() { return ::geteuid() == 0; }
 
 int as_another_user(int (*attempt)(const char* path), const char* path) {

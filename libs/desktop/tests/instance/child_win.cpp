@@ -37,6 +37,12 @@ std::vector<std::string> longest_arguments(const std::vector<std::string>& taken
   return {cjk};
 }
 
+bool fits_command_line(const std::vector<std::string>& all) {
+  std::size_t used = 1;
+  for (const auto& arg : all) used += quoted(wide(arg)).size() + 1;
+  return used <= 32767;
+}
+
 bool can_act_as_another_user() { return false; }
 
 int as_another_user(int (*)(const char*), const char*) { return -1; }

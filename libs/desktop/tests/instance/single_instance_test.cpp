@@ -156,13 +156,21 @@ TEST_F(TwoStarts, MalformedOversizedAndSilentPeersAreDroppedAndTheFirstKeepsServ
 
 TEST_F(TwoStarts, LongCommandLinesHandOverAndEndWithZero) {
   auto first = start_first();
-  std::vector<std::string> many;  // ten thousand short arguments: all of them arrive
-  for (int i = 0; i < 10'000; ++i) many.push_back("--argument-" + std::to_string(100'000 + i).substr(1));
+  // Up to ten thousand short arguments, as many as the system takes: all of them arrive.
+  std::vector<std::string> line{HELPER_PATH, name_, out_.string(), "5000"};
+  std::vector<std::string> many;
+  for (int i = 0; i < 10'000; ++i) {
+    line.push_back("--argument-" + std::to_string(100'000 + i).substr(1));
+    if (!test::fits_command_line(line)) break;
+    many.push_back(line.back());
+  }
   auto later = start(many);
   ASSERT_EQ(later->wait(15s), 0);
   std::string all;
   for (const auto& arg : many) all += (all.empty() ? "" : "|") + arg;
-  EXPECT_EQ(hand_overs(1), std::vector<std::string>{all + "@" + root_.string()});
+  auto first_lines = hand_overs(1);
+  ASSERT_EQ(first_lines.size(), 1u);
+  EXPECT_TRUE(first_lines[0] == all + "@" + root_.string()) << "all " << many.size() << " arguments, in order";
 
   // The longest line the system starts a program with: what fits the message arrives, in order.
   auto longest = test::longest_arguments({HELPER_PATH, name_, out_.string(), "5000"});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "x11_windows.h"
 
 extern char** environ;
 
@@ -60,6 +61,9 @@ class Launcher {
   }
 
   [[nodiscard]] bool started() const { return pid_ > 0; }
+  [[nodiscard]] long pid() const { return pid_; }
+  // Stops (true) or resumes (false) the process.
+  void pause(bool stop) { kill(pid_, stop ? SIGSTOP : SIGCONT); }
   // The exit code once the process ended within `limit`.
   std::optional<int> wait_exit(std::chrono::milliseconds limit) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
@@ -96,12 +100,24 @@ class Startup : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(Startup, EndsWith101WhenTheConfigurationFolderCannotBeCreated) {
+// The failure box of a start that fails is the launcher's one shown window: closes it once it is
+// there, and gives the exit code that follows.
+std::optional<int> close_failure_box(Launcher& launcher, std::chrono::seconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (auto code = launcher.wait_exit(0ms)) return code;
+    if (x11::close_windows_titled("Vexmoor Launcher", launcher.pid())) return launcher.wait_exit(10s);
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+TEST_F(Startup, SaysSoInABoxAndEndsWith101WhenTheConfigurationFolderCannotBeCreated) {
   fs::path appdata = root_ / "appdata";
   std::ofstream(appdata) << "a file where the folder would go";
   Launcher launcher(appdata, root_ / "stderr.txt");
   ASSERT_TRUE(launcher.started());
-  EXPECT_EQ(launcher.wait_exit(30s), 101);
+  EXPECT_EQ(launcher.wait_exit(1s), std::nullopt) << "the box waits for the player";
+  EXPECT_EQ(close_failure_box(launcher, 30s), 101);
   std::string expected = "failed to open config store: config store error: io error at " +
                          (appdata / "com.brightwell.vexmoorlauncher").string() + ": ";
   EXPECT_NE(read(root_ / "stderr.txt").find(expected), std::string::npos) << read(root_ / "stderr.txt");
@@ -197,6 +213,26 @@ TEST_F(Startup, ASecondStartHandsOverWithoutTouchingAnyConfiguration) {
   EXPECT_TRUE(fs::is_empty(second_appdata)) << "the second start made no configuration folder";
   EXPECT_EQ(fs::last_write_time(config), written);
   EXPECT_EQ(first.wait_exit(200ms), std::nullopt) << "the first keeps running";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Startup, ALaterStartThatCannotHandOverSaysSoInABox) {
+  fs::path config = root_ / "first" / "com.brightwell.vexmoorlauncher" / "config.json";
+  Launcher first(root_ / "first", root_ / "first-stderr.txt");
+  for (auto end = std::chrono::steady_clock::now() + 30s; !fs::exists(config) && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(fs::exists(config));
+  first.pause(true);  // hung: it holds the name but answers nobody
+  Launcher later(root_ / "later", root_ / "later-stderr.txt");
+  EXPECT_EQ(close_failure_box(later, 30s), 101);
+  EXPECT_NE(read(root_ / "later-stderr.txt").find("another instance is running but did not answer within 5 seconds"),
+            std::string::npos)
+      << read(root_ / "later-stderr.txt");
+  first.pause(false);
 }
 
 }  // namespace

@@ -580,6 +580,8 @@ int App::run() {
   if (impl_->setup) {
     if (auto ready = impl_->setup(*this); !ready) {
       std::fprintf(stderr, "failed to set up the application: %s\n", ready.error().c_str());
+      gtk_widget_hide(shell->window);  // the box alone says why
+      show_failure(impl_->context.identity.product_name, ready.error());
       impl_->shell.reset();
       return 101;
     }

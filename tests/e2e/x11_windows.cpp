@@ -62,6 +62,9 @@ bool close_titled(Display* display, Window window, const Target& target) {
 }  // namespace
 
 bool close_windows_titled(const std::string& title, long pid) {
+  // Other programs' windows come and go while the tree is walked: a window that went is passed
+  // over, not fatal as Xlib's own handler would have it.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   Target target{title, pid, XInternAtom(display, "WM_PROTOCOLS", False), XInternAtom(display, "WM_DELETE_WINDOW", False),

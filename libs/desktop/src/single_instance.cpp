@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <list>
-#include <mutex>
 #include <thread>
 
 #include "app_impl.h"

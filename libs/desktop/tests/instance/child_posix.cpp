@@ -34,6 +34,13 @@ bool fits_command_line(const std::vector<std::string>& all) {
   return room >= 0;
 }
 
+std::shared_ptr<void> squat(const std::string& name) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return std::shared_ptr<void>(nullptr, [fd](void*) {
+    if (fd >= 0) ::close(fd);
+  });
+}
+
 bool can_act_as_another_user() { return ::geteuid() == 0; }
 
 int as_another_user(int (*attempt)(const char* path), const char* path) {

@@ -43,6 +43,14 @@ bool fits_command_line(const std::vector<std::string>& all) {
   return used <= 32767;
 }
 
+std::shared_ptr<void> squat(const std::string& name) {
+  HANDLE pipe = CreateNamedPipeW(wide(name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  return std::shared_ptr<void>(nullptr, [pipe](void*) {
+    if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+  });
+}
+
 bool can_act_as_another_user() { return false; }
 
 int as_another_user(int (*)(const char*), const char*) { return -1; }

@@ -229,6 +229,12 @@ TEST_F(TwoStarts, ANameLeftByAKilledInstanceIsTakenByTheNextStart) {
   EXPECT_EQ(hand_overs(1), std::vector<std::string>{"again@" + root_.string()});
 }
 
+TEST_F(TwoStarts, SomethingElseUnderTheNameDoesNotKeepTheFirstStartFromRunning) {
+  auto squatter = test::squat(name_);
+  auto first = start_first();
+  EXPECT_EQ(first->wait(200ms), std::nullopt) << "the first start runs";
+}
+
 // Another user can neither reach the running instance's name nor take it first.
 TEST_F(TwoStarts, AnotherUserCanNeitherReachNorTakeTheName) {
   if (!test::can_act_as_another_user()) GTEST_SKIP() << "needs a way to run as another user";

@@ -115,6 +115,40 @@ TEST_F(OpenConfigStore, LeavesFilesItCannotReadOrNeedNotChange) {
   }
 }
 
+TEST_F(OpenConfigStore, AFileBeyondTheBoundIsHandledAsDamagedAndNotRead) {
+  const auto size = launcher_core::max_config_size + 1;
+  write(file(), "{");
+  fs::resize_file(file(), size);  // sparse: nothing to write
+  ASSERT_TRUE(open());
+  EXPECT_EQ(fs::file_size(backup()), size) << "set aside whole";
+  EXPECT_EQ(read(file()), defaults);
+
+  // Such a legacy file is not taken over: it stays as it is, and the defaults are written.
+  fs::remove(file());
+  write(legacy(), "{");
+  fs::resize_file(legacy(), size);
+  desktop::AppState later;
+  ASSERT_TRUE(app::open_config_store(later, dir(), appdata()));
+  EXPECT_EQ(read(file()), defaults);
+  EXPECT_EQ(fs::file_size(legacy()), size);
+}
+
+TEST_F(OpenConfigStore, RemovesOnlyTheStaleTemporariesOfItsOwnFile) {
+  write(file(), valid);
+  const std::string stale[] = {"config.json.0123456789abcdef.tmp", "config.json.ffffffffffffffff.tmp"};
+  const std::string kept[] = {
+      "config.json.0123456789abcde.tmp",    "config.json.0123456789abcdef0.tmp", "config.json.0123456789abcdeg.tmp",
+      "config.json.0123456789abcdef.tmp~",  "config.json.corrupt",               "settings.json.0123456789abcdef.tmp",
+      "sub/config.json.0123456789abcdef.tmp",
+  };
+  for (const auto& name : stale) write(dir() / name, "torn");
+  for (const auto& name : kept) write(dir() / name, "someone else's");
+  ASSERT_TRUE(open());
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir() / name)) << name;
+  EXPECT_EQ(read(file()), valid);
+}
+
 TEST_F(OpenConfigStore, AFolderNamedConfigJsonCountsAsTheFile) {
   fs::create_directories(file());
   write(legacy(), valid);

@@ -1,5 +1,7 @@
 #include "app/open_config_store.h"
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include "base/env.h"
@@ -29,7 +31,7 @@ bool path_exists(const std::filesystem::path& path) {
 // take-over that did not finish is tried again at the next start.
 std::expected<void, base::IoError> copy_whole_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                                    const launcher_core::WriteAll& write) {
-  auto content = base::read_file(from);
+  auto content = base::read_regular_file(from, launcher_core::max_config_size);
   if (!content) return std::unexpected(content.error());
   return launcher_core::write_atomically(to, *content, write);
 }
@@ -41,6 +43,25 @@ std::string failure(ConfigError error) {
 
 ConfigError io_error(std::filesystem::path path, base::IoError error) {
   return ConfigError{ConfigError::Io{std::move(path), std::move(error)}};
+}
+
+bool too_large(const base::IoError& error) { return error.kind == base::ErrorKind::FileTooLarge; }
+
+// "config.json.{16 hex digits}.tmp": what a save killed before its rename leaves behind.
+bool stale_temporary(const std::string& name) {
+  constexpr std::string_view head = "config.json.", tail = ".tmp";
+  if (name.size() != head.size() + 16 + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
+  return std::ranges::all_of(name.substr(head.size(), 16),
+                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Runs before any command can save, and the single-instance guard keeps other starts away, so
+// every such file in the folder is a leftover. Failures leave the file for the next start.
+void remove_stale_temporaries(const std::filesystem::path& dir) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (stale_temporary(it->path().filename().string())) (void)base::remove_file(it->path());
+  }
 }
 
 }  // namespace
@@ -56,6 +77,7 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
   const std::filesystem::path file = config_dir / "config.json";
 
   if (auto created = base::create_dir_all(config_dir); !created) return std::unexpected(failure(io_error(config_dir, created.error())));
+  remove_stale_temporaries(config_dir);
 
   if (!path_exists(file)) {
     std::optional<std::filesystem::path> legacy;
@@ -65,7 +87,10 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
       legacy = base::path_from_text(*appdata) / "vexmoor-launcher" / "config.json";
     }
     if (legacy && path_exists(*legacy)) {
-      if (auto copied = copy_whole_file(*legacy, file, write); !copied) return std::unexpected(failure(io_error(file, copied.error())));
+      // A legacy file too large to read counts as damaged: it stays where it is, and the
+      // defaults are written.
+      auto copied = copy_whole_file(*legacy, file, write);
+      if (!copied && !too_large(copied.error())) return std::unexpected(failure(io_error(file, copied.error())));
     }
   }
   if (!path_exists(file)) {
@@ -73,11 +98,14 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
   }
 
   auto loaded = launcher_core::load_config(config_dir);
-  if (!loaded && std::holds_alternative<ConfigError::Json>(loaded.error().value)) {
-    // Keep the player's damaged file aside before the defaults replace it; when that copy
-    // fails the file stays as it is, since replacing it would lose it.
+  const auto* unreadable = loaded ? nullptr : std::get_if<ConfigError::Io>(&loaded.error().value);
+  const bool oversized = unreadable && too_large(unreadable->error);
+  if (!loaded && (std::holds_alternative<ConfigError::Json>(loaded.error().value) || oversized)) {
+    // Keep the player's damaged file aside before the defaults replace it; when that fails the
+    // file stays as it is, since replacing it would lose it. A file too large to copy through
+    // memory is moved aside instead, which keeps its bytes just the same.
     std::filesystem::path backup = config_dir / "config.json.corrupt";
-    if (copy_whole_file(file, backup, write)) {
+    if (oversized ? base::replace_file(file, backup) : copy_whole_file(file, backup, write)) {
       if (auto saved = launcher_core::save_config(store, {}); !saved) return std::unexpected(failure(saved.error()));
     }
   }

@@ -58,8 +58,17 @@ void run() {
     fail(in_work ? "creating the application context failed: " + to_string(ran.error()) : to_string(ran.error()));
   }
 
+  const std::string product = context->identity.product_name;
   auto app = std::move(builder).build(std::move(*context));
-  if (!app) fail("error while running vexmoor-launcher: " + desktop::to_string(app.error()));
+  if (!app) {
+    // Mostly the single-instance guard: a running launcher that does not answer, which the player
+    // can close.
+    std::string text = "error while running vexmoor-launcher: " + desktop::to_string(app.error());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    desktop::show_failure(product, text);
+    end(101);
+  }
   end(app->run());
 }
 

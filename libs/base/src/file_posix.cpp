@@ -11,7 +11,7 @@ namespace base {
 std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Read: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
     case OpenMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
@@ -19,7 +19,19 @@ std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenM
   }
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return std::unexpected(last_os_error());
-  return File(fd);
+  File file(fd);
+  // Reads block as usual; only the opening must not wait.
+  if (mode == OpenMode::Read && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    return std::unexpected(last_os_error());
+  return file;
+}
+
+std::expected<std::uint64_t, IoError> File::regular_size() {
+  struct stat st {};
+  if (::fstat(int(handle_), &st) != 0) return std::unexpected(last_os_error());
+  if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(IoError::custom(ErrorKind::InvalidInput, "not a regular file"));
+  return std::uint64_t(st.st_size);
 }
 
 std::expected<std::size_t, IoError> File::read(std::span<char> buffer) {

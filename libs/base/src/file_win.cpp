@@ -33,6 +33,14 @@ std::expected<File, IoError> File::open(const std::filesystem::path& path, OpenM
   return File(reinterpret_cast<std::intptr_t>(h));
 }
 
+std::expected<std::uint64_t, IoError> File::regular_size() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(as_handle(handle_)) != FILE_TYPE_DISK || !::GetFileInformationByHandle(as_handle(handle_), &info))
+    return std::unexpected(IoError::custom(ErrorKind::InvalidInput, "not a regular file"));
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(IoError::from_os(ERROR_ACCESS_DENIED));
+  return (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
 std::expected<std::size_t, IoError> File::read(std::span<char> buffer) {
   DWORD chunk = DWORD(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
   DWORD n = 0;

@@ -424,20 +424,34 @@ void add_script(WebKitUserContentManager* content, const char* source, const cha
   webkit_user_script_unref(script);
 }
 
+// Only a build with the automation mode (VEXMOOR_AUTOMATION, the end-to-end build) may be driven.
+constexpr bool automation_built = DESKTOP_AUTOMATION;
+
 // WebDriver's driver starts the program with the argument the test gives it and announces its
-// inspector port in WEBKIT_INSPECTOR_SERVER. Both are needed: WebKit opens that port whenever the
-// variable is set, so a normal run unsets it before any WebKit call.
+// inspector port in WEBKIT_INSPECTOR_SERVER. WebKit opens an inspector for every
+// WEBKIT_INSPECTOR_* address it finds (the remote and the HTTP one), so each of them is removed
+// before any WebKit call; an automated run keeps the driver's alone.
 bool automation_requested() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string args((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  bool flag = false;
-  for (std::size_t at = args.find('\0'); at != std::string::npos && at + 1 < args.size();) {
-    std::size_t end = args.find('\0', at + 1);
-    if (args.compare(at + 1, end - at - 1, "--automation") == 0) flag = true;
-    at = end;
+  bool automated = false;
+  if constexpr (automation_built) {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string args((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bool flag = false;
+    for (std::size_t at = args.find('\0'); at != std::string::npos && at + 1 < args.size();) {
+      std::size_t end = args.find('\0', at + 1);
+      if (args.compare(at + 1, end - at - 1, "--automation") == 0) flag = true;
+      at = end;
+    }
+    automated = flag && g_getenv("WEBKIT_INSPECTOR_SERVER");
   }
-  bool automated = flag && g_getenv("WEBKIT_INSPECTOR_SERVER");
-  if (!automated) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  gchar** names = g_listenv();
+  for (gchar** name = names; *name; ++name) {
+    std::string_view variable = *name;
+    if (variable.starts_with("WEBKIT_INSPECTOR") && !(automated && variable == "WEBKIT_INSPECTOR_SERVER")) {
+      g_unsetenv(*name);
+    }
+  }
+  g_strfreev(names);
   return automated;
 }
 
@@ -574,6 +588,8 @@ int App::run() {
   if (impl_->setup) {
     if (auto ready = impl_->setup(*this); !ready) {
       std::fprintf(stderr, "failed to set up the application: %s\n", ready.error().c_str());
+      gtk_widget_hide(shell->window);  // the box alone says why
+      show_failure(impl_->context.identity.product_name, ready.error());
       impl_->shell.reset();
       return 101;
     }

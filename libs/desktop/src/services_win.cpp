@@ -77,3 +77,11 @@ std::expected<void, std::string> relaunch(const std::vector<std::string>&) {
 }
 
 }  // namespace desktop::platform
+
+namespace desktop {
+
+void show_failure(const std::string& title, const std::string& text) {
+  MessageBoxW(nullptr, platform::wide(text).c_str(), platform::wide(title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}  // namespace desktop

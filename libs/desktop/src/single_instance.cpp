@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <thread>
 
 #include "app_impl.h"
@@ -32,6 +33,23 @@ std::expected<void, std::string> read_exactly(Connection& peer, std::span<char> 
   return {};
 }
 
+// `size` bytes, the memory growing only with what the peer really sends.
+std::optional<std::string> read_payload(Connection& peer, std::size_t size, Clock::time_point deadline) {
+  std::string payload;
+  while (payload.size() < size) {
+    std::size_t had = payload.size();
+    payload.resize(std::min(size, had + 64 * 1024));
+    if (!read_exactly(peer, std::span(payload).subspan(had), deadline)) return std::nullopt;
+  }
+  return payload;
+}
+
+std::string json_text(std::string_view text) {
+  json::Writer writer;
+  writer.value(base::to_utf8_lossy(text));
+  return std::move(writer).take();
+}
+
 std::string seconds_text(std::chrono::milliseconds patience) {
   auto ms = patience.count();
   if (ms == 1000) return "1 second";
@@ -41,11 +59,17 @@ std::string seconds_text(std::chrono::milliseconds patience) {
 }  // namespace
 
 std::string encode(const HandOver& hand_over) {
-  json::Writer payload;
-  payload.begin_object().key("args").begin_array();
-  for (const auto& arg : hand_over.args) payload.value(base::to_utf8_lossy(arg));
-  payload.end_array().key("cwd").value(base::to_utf8_lossy(hand_over.cwd)).end_object();
-  std::string body = std::move(payload).take();
+  const std::string cwd = json_text(hand_over.cwd);
+  std::string body = "{\"args\":[";
+  const std::size_t tail = std::string_view("],\"cwd\":}").size() + cwd.size();
+  for (const auto& arg : hand_over.args) {
+    std::string item = json_text(arg);
+    bool first = body.back() == '[';
+    if (body.size() + !first + item.size() + tail > max_payload) break;
+    if (!first) body += ',';
+    body += item;
+  }
+  body += "],\"cwd\":" + cwd + "}";
   std::string message(magic);
   put_u32(message, static_cast<std::uint32_t>(body.size()));
   return message + body;
@@ -86,12 +110,12 @@ std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& n
     if (!peer) return std::unexpected(peer.error());
     if (*peer) {
       if (!(*peer)->same_user()) return std::unexpected("the instance name " + name + " is held by another user");
-      if (auto sent = (*peer)->write(message, deadline); !sent) return std::unexpected(late);
-      char answer = 0;
-      auto got = (*peer)->read({&answer, 1}, deadline);
-      if (got && *got == 1 && answer == ack) return nullptr;
-      if (!got && Clock::now() >= deadline) return std::unexpected(late);
-      // The running instance went away while we talked to it: try to become the first.
+      if ((*peer)->write(message, deadline)) {
+        char answer = 0;
+        auto got = (*peer)->read({&answer, 1}, deadline);
+        if (got && *got == 1 && answer == ack) return nullptr;
+      }
+      // The running instance went away while we talked to it, or turned us away while busy.
     }
     // Nobody listens yet (the holder is between taking the name and listening) or any more.
     if (Clock::now() >= deadline) return std::unexpected(late);
@@ -99,24 +123,57 @@ std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& n
   }
 }
 
-std::optional<HandOver> receive(Connection& peer, std::chrono::milliseconds patience) {
+std::optional<HandOver> receive(Connection& peer, Clock::time_point deadline) {
   if (!peer.same_user()) return std::nullopt;
-  const auto deadline = Clock::now() + patience;
   char header[header_size];
   if (!read_exactly(peer, header, deadline)) return std::nullopt;
   auto size = payload_size({header, header_size});
   if (!size) return std::nullopt;
-  std::string payload(*size, '\0');
-  if (!read_exactly(peer, payload, deadline)) return std::nullopt;
-  auto hand_over = decode_payload(payload);
+  auto payload = read_payload(peer, *size, deadline);
+  if (!payload) return std::nullopt;
+  auto hand_over = decode_payload(*payload);
   if (!hand_over) return std::nullopt;
   if (!peer.write({&ack, 1}, deadline)) return std::nullopt;
-  // Until the peer has closed: a named pipe that is disconnected earlier drops the unread answer,
-  // and the peer would try again.
-  char rest = 0;
-  while (peer.read({&rest, 1}, Clock::now() + std::chrono::milliseconds(500)).value_or(0) > 0) {
-  }
   return std::move(*hand_over);
+}
+
+void serve(Listener& listener, std::chrono::milliseconds patience, const std::function<void(HandOver)>& deliver) {
+  struct Peer {
+    std::thread thread;
+    std::atomic<bool> done = false;
+  };
+  std::list<Peer> peers;
+  auto reap = [&] {
+    std::erase_if(peers, [](Peer& peer) {
+      if (!peer.done) return false;
+      peer.thread.join();
+      return true;
+    });
+  };
+  for (;;) {
+    auto accepted = listener.accept();
+    reap();
+    if (!accepted) {  // a failed accept leaves the endpoint as it was
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    if (!*accepted) break;
+    if (peers.size() >= max_peers) continue;  // closed at once: a real start tries again
+    Peer& peer = peers.emplace_back();
+    peer.thread = std::thread([&peer, &deliver, patience, connection = std::move(*accepted)] {
+      const auto deadline = Clock::now() + patience;
+      if (auto hand_over = receive(*connection, deadline)) {
+        deliver(std::move(*hand_over));
+        // Until the peer has closed, within its time: a named pipe that is disconnected earlier
+        // drops the unread answer, and the peer would try again.
+        char rest[256];
+        while (connection->read(rest, deadline).value_or(0) > 0) {
+        }
+      }
+      peer.done = true;
+    });
+  }
+  for (auto& peer : peers) peer.thread.join();
 }
 
 }  // namespace instance
@@ -148,19 +205,11 @@ class Guard {
 
  private:
   void serve() {
-    for (;;) {
-      auto peer = listener_->accept();
-      if (!peer) {  // a failed accept leaves the endpoint as it was
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        continue;
-      }
-      if (!*peer) return;
-      auto hand_over = instance::receive(**peer, peer_patience);
-      if (!hand_over) continue;
-      impl_->owner.load()->post([target = delivering_, callback = callback_, hand_over = std::move(*hand_over)]() {
+    instance::serve(*listener_, peer_patience, [this](instance::HandOver hand_over) {
+      impl_->owner.load()->post([target = delivering_, callback = callback_, hand_over = std::move(hand_over)]() {
         if (App::Impl* impl = target->load()) callback(*impl->owner.load(), hand_over.args, hand_over.cwd);
       });
-    }
+    });
   }
 
   std::unique_ptr<instance::Listener> listener_;
@@ -178,8 +227,9 @@ Service single_instance(SecondInstanceCallback callback, std::chrono::millisecon
   Service service;
   service.name = "single-instance";
   service.start = [guard, callback = std::move(callback), patience](App& app) -> std::expected<void, std::string> {
-    std::string name = instance::endpoint_name(app.context().identity.identifier);
-    auto listener = instance::claim(name, instance::this_start(), patience);
+    auto name = instance::endpoint_name(app.context().identity.identifier);
+    if (!name) return std::unexpected(name.error());
+    auto listener = instance::claim(*name, instance::this_start(), patience);
     if (!listener) return std::unexpected(listener.error());
     if (!*listener) {
       // Handed over: this start ends here, before any window, hook or file is touched.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,18 +24,22 @@ struct HandOver {
 };
 
 // Wire form: "VXH1", the payload's length (4 bytes, little-endian), then the payload, a JSON
-// object {"args": [texts], "cwd": text}. The answer is the one byte `ack`.
+// object {"args": [texts], "cwd": text}. The answer is the one byte `ack`. The bound holds any
+// Windows command line (32,767 UTF-16 units, escaped); a longer Linux one is trimmed to it.
 inline constexpr std::string_view magic = "VXH1";
 inline constexpr std::size_t header_size = 8;
-inline constexpr std::size_t max_payload = 64 * 1024;
+inline constexpr std::size_t max_payload = 1024 * 1024;
 inline constexpr char ack = '\x06';
 
+// The message for `hand_over`; arguments that would take the payload past `max_payload` are left
+// out, from the last one back (the running instance does not use them).
 [[nodiscard]] std::string encode(const HandOver& hand_over);
 // The payload's length from a header, or an error for a foreign or oversized message.
 [[nodiscard]] std::expected<std::size_t, std::string> payload_size(std::string_view header);
 [[nodiscard]] std::expected<HandOver, std::string> decode_payload(std::string_view payload);
 
-// One connected peer. Reads and writes give up at `deadline`.
+// One connected peer. Reads and writes give up at `deadline`, or at once when the listener it
+// came from is stopped.
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -45,18 +50,22 @@ class Connection {
   [[nodiscard]] virtual bool same_user() = 0;
 };
 
-// The running instance's endpoint.
+// The running instance's endpoint. Destroying it frees the name; its connections must be gone
+// first.
 class Listener {
  public:
   virtual ~Listener() = default;
   // Waits for the next peer; nullptr once `stop` was called.
   virtual std::expected<std::unique_ptr<Connection>, std::string> accept() = 0;
-  // Any thread: `accept` returns nullptr from now on, and the name is free for others.
+  // Any thread: `accept` returns nullptr from now on, and every connection's wait ends.
   virtual void stop() = 0;
 };
 
-// Platform: the endpoint's name for `identifier` and this user and session.
-[[nodiscard]] std::string endpoint_name(std::string_view identifier);
+// Platform: the endpoint's name for `identifier` and this user and session, one that no other
+// user can take (Linux: a socket file in a folder only this user may enter, under
+// `XDG_RUNTIME_DIR` or else the user's cache folder, created as needed; Windows: a pipe guarded
+// by a session-local mutex, both open to this user only).
+[[nodiscard]] std::expected<std::string, std::string> endpoint_name(std::string_view identifier);
 // Platform: takes the name, atomically; nullptr when another process holds it.
 [[nodiscard]] std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name);
 // Platform: connects to the holder of the name; nullptr when nobody listens under it (yet, or any
@@ -72,8 +81,17 @@ class Listener {
                                                                           const HandOver& hand_over,
                                                                           std::chrono::milliseconds patience);
 
-// The running instance's side of one peer: its message within `patience`, answered; nullopt for a
+// The running instance's side of one peer: its message by `deadline`, answered; nullopt for a
 // peer of another user or a malformed, oversized, partial or late message, which is dropped.
-[[nodiscard]] std::optional<HandOver> receive(Connection& peer, std::chrono::milliseconds patience);
+[[nodiscard]] std::optional<HandOver> receive(Connection& peer, Clock::time_point deadline);
+
+// How many peers are served at once; one more is turned away until a place is free.
+inline constexpr std::size_t max_peers = 64;
+
+// The running instance's loop: accepts peers until the listener is stopped and serves each on a
+// thread of its own with `patience` for the whole exchange, so that no slow, silent or chatty peer
+// holds up another. `deliver` runs on those threads, once per hand-over, as soon as it is
+// answered. Returns when stopped, once every peer's thread has ended.
+void serve(Listener& listener, std::chrono::milliseconds patience, const std::function<void(HandOver)>& deliver);
 
 }  // namespace desktop::instance

@@ -1,12 +1,19 @@
-// The guard's endpoint on Linux: a stream socket in the abstract namespace (no file to leave
-// behind; the name goes with the process), peers told apart by SO_PEERCRED.
+// The guard's endpoint on Linux: a socket file in a folder that only this user may enter (so no
+// other user can take the name first), taken under a lock file beside it (so a socket left by a
+// killed process is replaced, never connected to for ever); peers told apart by SO_PEERCRED.
+#include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,14 +43,35 @@ class Fd {
 
 std::string os_error(const char* what) { return std::string(what) + ": " + base::to_string(base::last_os_error()); }
 
+// `name` is checked to fit by `endpoint_name`.
 sockaddr_un address(const std::string& name, socklen_t& length) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  // Abstract: a leading NUL, then the name (cut to fit).
   std::size_t size = std::min(name.size(), sizeof(addr.sun_path) - 1);
-  std::memcpy(addr.sun_path + 1, name.data(), size);
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+  std::memcpy(addr.sun_path, name.data(), size);
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size + 1);
   return addr;
+}
+
+// A folder of this user's that nobody else may enter or change.
+bool private_folder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is what it should be, else this user's cache folder.
+std::string base_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && private_folder(runtime)) return runtime;
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return cache;
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    const passwd* user = ::getpwuid(::geteuid());
+    home = user ? user->pw_dir : "/";
+  }
+  return std::string(home) + "/.cache";
 }
 
 int remaining_ms(Clock::time_point deadline) {
@@ -51,24 +79,14 @@ int remaining_ms(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
-// Waits until `fd` is ready for `events` or the deadline passes.
-std::expected<void, std::string> wait_for(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    int ready = ::poll(&entry, 1, remaining_ms(deadline));
-    if (ready > 0) return {};
-    if (ready == 0) return std::unexpected("timed out");
-    if (errno != EINTR) return std::unexpected(os_error("poll"));
-  }
-}
-
 class SocketConnection : public Connection {
  public:
-  explicit SocketConnection(Fd fd) : fd_(std::move(fd)) {}
+  // `stopped`: the listener's event that ends every wait, or -1.
+  explicit SocketConnection(Fd fd, int stopped = -1) : fd_(std::move(fd)), stopped_(stopped) {}
 
   std::expected<std::size_t, std::string> read(std::span<char> buffer, Clock::time_point deadline) override {
     for (;;) {
-      if (auto ready = wait_for(fd_.get(), POLLIN, deadline); !ready) return std::unexpected(ready.error());
+      if (auto ready = wait_for(POLLIN, deadline); !ready) return std::unexpected(ready.error());
       ssize_t got = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno != EINTR && errno != EAGAIN) return std::unexpected(os_error("recv"));
@@ -77,7 +95,7 @@ class SocketConnection : public Connection {
 
   std::expected<void, std::string> write(std::string_view data, Clock::time_point deadline) override {
     while (!data.empty()) {
-      if (auto ready = wait_for(fd_.get(), POLLOUT, deadline); !ready) return std::unexpected(ready.error());
+      if (auto ready = wait_for(POLLOUT, deadline); !ready) return std::unexpected(ready.error());
       ssize_t sent = ::send(fd_.get(), data.data(), data.size(), MSG_NOSIGNAL);
       if (sent >= 0) {
         data.remove_prefix(static_cast<std::size_t>(sent));
@@ -95,12 +113,32 @@ class SocketConnection : public Connection {
   }
 
  private:
+  // Until the socket is ready for `events`, the deadline passes or the listener stops.
+  std::expected<void, std::string> wait_for(short events, Clock::time_point deadline) {
+    for (;;) {
+      pollfd entries[] = {{fd_.get(), events, 0}, {stopped_, POLLIN, 0}};
+      int ready = ::poll(entries, stopped_ >= 0 ? 2 : 1, remaining_ms(deadline));
+      if (ready > 0) {
+        if (stopped_ >= 0 && entries[1].revents != 0) return std::unexpected("stopped");
+        return {};
+      }
+      if (ready == 0) return std::unexpected("timed out");
+      if (errno != EINTR) return std::unexpected(os_error("poll"));
+    }
+  }
+
   Fd fd_;
+  int stopped_;
 };
 
 class SocketListener : public Listener {
  public:
-  SocketListener(Fd socket, Fd wake) : socket_(std::move(socket)), wake_(std::move(wake)) {}
+  SocketListener(std::string path, Fd lock, Fd socket, Fd wake)
+      : path_(std::move(path)), lock_(std::move(lock)), socket_(std::move(socket)), wake_(std::move(wake)) {}
+  SocketListener(const SocketListener&) = delete;
+  SocketListener& operator=(const SocketListener&) = delete;
+  // The file goes while the lock is still held, so a successor's socket is never removed.
+  ~SocketListener() override { ::unlink(path_.c_str()); }
 
   std::expected<std::unique_ptr<Connection>, std::string> accept() override {
     pollfd entries[] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
@@ -114,41 +152,63 @@ class SocketListener : public Listener {
     }
     int peer = ::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (peer < 0) return std::unexpected(os_error("accept"));
-    return std::make_unique<SocketConnection>(Fd(peer));
+    return std::make_unique<SocketConnection>(Fd(peer), wake_.get());
   }
 
+  // The event stays set: every later poll on it, the connections' too, sees it.
   void stop() override {
     std::uint64_t one = 1;
     [[maybe_unused]] auto ignored = ::write(wake_.get(), &one, sizeof(one));
   }
 
  private:
+  std::string path_;
+  Fd lock_;
   Fd socket_;
   Fd wake_;
 };
 
 }  // namespace
 
-std::string endpoint_name(std::string_view identifier) {
-  // Per user and per display, as Windows keeps one per user and session.
+std::expected<std::string, std::string> endpoint_name(std::string_view identifier) {
+  std::string folder = base_folder();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  folder += "/" + std::string(identifier);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(os_error(("mkdir " + folder).c_str()));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    return std::unexpected("the instance folder " + folder + " is not this user's");
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::unexpected(os_error(("chmod " + folder).c_str()));
+  // Per display, as Windows keeps one per user and session.
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (!display || !*display) display = std::getenv("DISPLAY");
-  return std::string(identifier) + ".instance-" + std::to_string(::geteuid()) + "-" + (display ? display : "");
+  std::string name = folder + "/instance-" + (display ? display : "");
+  std::replace(name.begin() + static_cast<std::ptrdiff_t>(folder.size()) + 1, name.end(), '/', '_');
+  if (name.size() >= sizeof(sockaddr_un::sun_path)) return std::unexpected("the instance socket path " + name + " is too long");
+  return name;
 }
 
 std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name) {
+  // The lock decides who holds the name; it goes with its process, however that ends.
+  std::string lock_path = name + ".lock";
+  Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0) return std::unexpected(os_error(("open " + lock_path).c_str()));
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return nullptr;
+    return std::unexpected(os_error("flock"));
+  }
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error(("unlink " + name).c_str()));
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return std::unexpected(os_error("socket"));
   socklen_t length = 0;
   sockaddr_un addr = address(name, length);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
-    if (errno == EADDRINUSE) return nullptr;
-    return std::unexpected(os_error("bind"));
-  }
-  if (::listen(socket.get(), 16) != 0) return std::unexpected(os_error("listen"));
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&addr), length) != 0) return std::unexpected(os_error("bind"));
+  if (::listen(socket.get(), 64) != 0) return std::unexpected(os_error("listen"));
   Fd wake(::eventfd(0, EFD_CLOEXEC));
   if (wake.get() < 0) return std::unexpected(os_error("eventfd"));
-  return std::make_unique<SocketListener>(std::move(socket), std::move(wake));
+  return std::make_unique<SocketListener>(name, std::move(lock), std::move(socket), std::move(wake));
 }
 
 std::expected<std::unique_ptr<Connection>, std::string> connect(const std::string& name, Clock::time_point) {

@@ -1,6 +1,9 @@
-// The guard's endpoint on Windows: a named pipe whose name carries the session and the user's
-// SID. FILE_FLAG_FIRST_PIPE_INSTANCE makes taking the name atomic; both ends check that the other
-// runs as the same user, so a pipe squatted by someone else is neither trusted nor fed.
+// The guard's endpoint on Windows. The instance is taken with a mutex in the session's own
+// namespace ("Local\\"), which another user cannot create there first; the holder then serves
+// a named pipe, one instance per peer, that only this user may open. Pipe names are global, so a
+// pipe squatted by someone else can still exist: both ends check that the other runs as the same
+// user, so it is neither trusted nor fed, and a holder that cannot create its pipe runs on
+// without hand-overs.
 #include <windows.h>
 #include <sddl.h>
 #include <shellapi.h>
@@ -21,7 +24,10 @@ class Handle {
  public:
   explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
   Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-  Handle& operator=(Handle&&) = delete;
+  Handle& operator=(Handle&& other) noexcept {  // the old handle goes with `other`
+    std::swap(h_, other.h_);
+    return *this;
+  }
   ~Handle() {
     if (h_) CloseHandle(h_);
   }
@@ -70,12 +76,14 @@ bool same_user_as(ULONG pid) {
   return !mine.empty() && user_sid(process.get()) == mine;
 }
 
-// Overlapped I/O with a deadline: the operation is cancelled when the deadline passes.
+// Overlapped I/O with a deadline: the operation is cancelled when the deadline passes or
+// `stopped` (an event, or null) is set.
 std::expected<DWORD, std::string> finish(HANDLE pipe, OVERLAPPED& op, BOOL started, Clock::time_point deadline,
-                                         const char* what) {
+                                         HANDLE stopped, const char* what) {
   if (!started && GetLastError() == ERROR_BROKEN_PIPE) return 0;  // the peer has gone
   if (!started && GetLastError() != ERROR_IO_PENDING) return std::unexpected(os_error(what));
-  if (WaitForSingleObject(op.hEvent, remaining_ms(deadline)) != WAIT_OBJECT_0) {
+  HANDLE waits[] = {op.hEvent, stopped};
+  if (WaitForMultipleObjects(stopped ? 2 : 1, waits, FALSE, remaining_ms(deadline)) != WAIT_OBJECT_0) {
     CancelIo(pipe);
     DWORD ignored = 0;
     GetOverlappedResult(pipe, &op, &ignored, TRUE);
@@ -91,23 +99,24 @@ std::expected<DWORD, std::string> finish(HANDLE pipe, OVERLAPPED& op, BOOL start
 
 class PipeConnection : public Connection {
  public:
-  // `server`: this end is the running instance's (the peer is a client), else the client's.
-  PipeConnection(HANDLE pipe, bool server, Handle owned = Handle())
-      : pipe_(pipe), server_(server), owned_(std::move(owned)) {}
+  // `server`: this end is the running instance's (the peer is a client, and `stopped` is the
+  // listener's stop event), else the client's.
+  PipeConnection(Handle pipe, bool server, HANDLE stopped = nullptr)
+      : pipe_(std::move(pipe)), server_(server), stopped_(stopped) {}
 
   std::expected<std::size_t, std::string> read(std::span<char> buffer, Clock::time_point deadline) override {
     OVERLAPPED op{};
     op.hEvent = event_.get();
-    BOOL started = ReadFile(pipe_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &op);
-    return finish(pipe_, op, started, deadline, "ReadFile");
+    BOOL started = ReadFile(pipe_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &op);
+    return finish(pipe_.get(), op, started, deadline, stopped_, "ReadFile");
   }
 
   std::expected<void, std::string> write(std::string_view data, Clock::time_point deadline) override {
     while (!data.empty()) {
       OVERLAPPED op{};
       op.hEvent = event_.get();
-      BOOL started = WriteFile(pipe_, data.data(), static_cast<DWORD>(data.size()), nullptr, &op);
-      auto done = finish(pipe_, op, started, deadline, "WriteFile");
+      BOOL started = WriteFile(pipe_.get(), data.data(), static_cast<DWORD>(data.size()), nullptr, &op);
+      auto done = finish(pipe_.get(), op, started, deadline, stopped_, "WriteFile");
       if (!done) return std::unexpected(done.error());
       if (*done == 0) return std::unexpected("the peer closed the pipe");
       data.remove_prefix(*done);
@@ -117,59 +126,116 @@ class PipeConnection : public Connection {
 
   bool same_user() override {
     ULONG pid = 0;
-    BOOL known = server_ ? GetNamedPipeClientProcessId(pipe_, &pid) : GetNamedPipeServerProcessId(pipe_, &pid);
+    HANDLE pipe = pipe_.get();
+    BOOL known = server_ ? GetNamedPipeClientProcessId(pipe, &pid) : GetNamedPipeServerProcessId(pipe, &pid);
     return known && same_user_as(pid);
   }
 
  private:
-  HANDLE pipe_;
+  Handle pipe_;
   bool server_;
-  Handle owned_;
+  HANDLE stopped_;
   Handle event_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
-// One pipe instance, served one client at a time: after a client it is disconnected and waits
-// for the next.
+// Security attributes that grant this user alone full access.
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    std::wstring sddl = L"D:P(A;;GA;;;" + user_sid(GetCurrentProcess()) + L")";
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr);
+    attributes_.nLength = sizeof(attributes_);
+    attributes_.lpSecurityDescriptor = descriptor_;
+  }
+  OwnerOnly(const OwnerOnly&) = delete;
+  OwnerOnly& operator=(const OwnerOnly&) = delete;
+  ~OwnerOnly() {
+    if (descriptor_) LocalFree(descriptor_);
+  }
+  [[nodiscard]] bool valid() const { return descriptor_ != nullptr; }
+  SECURITY_ATTRIBUTES* get() { return &attributes_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+HANDLE create_pipe(const std::wstring& path, OwnerOnly& security, bool first) {
+  return CreateNamedPipeW(path.c_str(),
+                          PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                          PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, security.get());
+}
+
+// The holder of the mutex. One pipe instance waits for the next client at a time; a connected
+// one goes with its connection and a new one takes its place.
 class PipeListener : public Listener {
  public:
-  explicit PipeListener(Handle pipe) : pipe_(std::move(pipe)) {}
+  // `pipe`: the first instance, or null when the name could not be had (see above).
+  PipeListener(Handle mutex, std::wstring path, std::unique_ptr<OwnerOnly> security, Handle pipe)
+      : mutex_(std::move(mutex)), path_(std::move(path)), security_(std::move(security)), pending_(std::move(pipe)),
+        serving_(pending_.get() != nullptr) {}
+  PipeListener(const PipeListener&) = delete;
+  PipeListener& operator=(const PipeListener&) = delete;
+  // The waiting pipe goes before the mutex, so the next holder finds the name free.
+  ~PipeListener() override {
+    { Handle closed(std::move(pending_)); }
+    ReleaseMutex(mutex_.get());
+  }
 
   std::expected<std::unique_ptr<Connection>, std::string> accept() override {
-    if (connected_) DisconnectNamedPipe(pipe_.get());
-    connected_ = false;
+    if (!serving_) {
+      WaitForSingleObject(stop_event_.get(), INFINITE);
+      return nullptr;
+    }
+    if (!pending_.get()) {
+      pending_ = Handle(create_pipe(path_, *security_, false));
+      if (!pending_.get()) return std::unexpected(os_error("CreateNamedPipeW"));
+    }
     OVERLAPPED op{};
     op.hEvent = connect_event_.get();
-    if (!ConnectNamedPipe(pipe_.get(), &op)) {
+    ResetEvent(op.hEvent);
+    if (!ConnectNamedPipe(pending_.get(), &op)) {
       DWORD error = GetLastError();
       if (error == ERROR_PIPE_CONNECTED) {
         SetEvent(op.hEvent);
       } else if (error != ERROR_IO_PENDING) {
-        return std::unexpected(os_error("ConnectNamedPipe"));
+        auto failed = os_error("ConnectNamedPipe");
+        pending_ = Handle();
+        return std::unexpected(failed);
       }
     }
     HANDLE waits[] = {connect_event_.get(), stop_event_.get()};
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-      CancelIo(pipe_.get());
+      CancelIo(pending_.get());
       DWORD ignored = 0;
-      GetOverlappedResult(pipe_.get(), &op, &ignored, TRUE);
+      GetOverlappedResult(pending_.get(), &op, &ignored, TRUE);
       return nullptr;
     }
-    connected_ = true;
-    return std::make_unique<PipeConnection>(pipe_.get(), true);
+    return std::make_unique<PipeConnection>(std::exchange(pending_, Handle()), true, stop_event_.get());
   }
 
   void stop() override { SetEvent(stop_event_.get()); }
 
  private:
-  Handle pipe_;
+  Handle mutex_;
+  std::wstring path_;
+  std::unique_ptr<OwnerOnly> security_;
+  Handle pending_;
+  bool serving_;
   Handle connect_event_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   Handle stop_event_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  bool connected_ = false;
 };
+
+// "\\.\pipe\{rest}" guarded by "Local\{rest}".
+std::wstring mutex_name(const std::string& pipe_name) {
+  constexpr std::string_view prefix = "\\\\.\\pipe\\";
+  return L"Local\\" + wide(std::string_view(pipe_name).substr(prefix.size()));
+}
 
 }  // namespace
 
-std::string endpoint_name(std::string_view identifier) {
+std::expected<std::string, std::string> endpoint_name(std::string_view identifier) {
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
   return "\\\\.\\pipe\\" + std::string(identifier) + ".instance-" + std::to_string(session) + "-" +
@@ -177,16 +243,25 @@ std::string endpoint_name(std::string_view identifier) {
 }
 
 std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name) {
-  HANDLE pipe = CreateNamedPipeW(wide(name).c_str(),
-                                 PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                 4096, 4096, 0, nullptr);
-  if (pipe == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY) return nullptr;  // another holds it
-    return std::unexpected(os_error("CreateNamedPipeW"));
+  auto security = std::make_unique<OwnerOnly>();
+  if (!security->valid()) return std::unexpected(os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+  Handle mutex(CreateMutexW(security->get(), FALSE, mutex_name(name).c_str()));
+  if (!mutex.get()) return std::unexpected(os_error("CreateMutexW"));
+  // Ownership is the instance; an abandoned mutex was left by a holder that ended.
+  DWORD waited = WaitForSingleObject(mutex.get(), 0);
+  if (waited == WAIT_TIMEOUT) return nullptr;
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return std::unexpected(os_error("WaitForSingleObject"));
+  std::wstring path = wide(name);
+  Handle pipe(create_pipe(path, *security, true));
+  if (!pipe.get()) {
+    if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_PIPE_BUSY) {
+      ReleaseMutex(mutex.get());
+      return std::unexpected(os_error("CreateNamedPipeW"));
+    }
+    // Someone else's pipe of that name, or the ending holder's last instance: this instance runs
+    // on all the same, without hand-overs, rather than not at all.
   }
-  return std::make_unique<PipeListener>(Handle(pipe));
+  return std::make_unique<PipeListener>(std::move(mutex), std::move(path), std::move(security), std::move(pipe));
 }
 
 std::expected<std::unique_ptr<Connection>, std::string> connect(const std::string& name, Clock::time_point deadline) {
@@ -200,12 +275,11 @@ std::expected<std::unique_ptr<Connection>, std::string> connect(const std::strin
     if (error == ERROR_PIPE_BUSY || error == ERROR_FILE_NOT_FOUND) return nullptr;
     return std::unexpected(os_error("CreateFileW"));
   }
-  Handle owned(pipe);
   // This start is the one the player just made: let the running instance bring its window to the
   // front (Windows refuses that to a background process otherwise).
   ULONG holder = 0;
   if (GetNamedPipeServerProcessId(pipe, &holder)) AllowSetForegroundWindow(holder);
-  return std::make_unique<PipeConnection>(pipe, false, std::move(owned));
+  return std::make_unique<PipeConnection>(Handle(pipe), false);
 }
 
 HandOver this_start() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/builder.h"
+#include "desktop/services.h"
 #include "desktop/testing.h"
 #include "serve.h"
 
@@ -101,6 +102,26 @@ TEST_F(ServiceCalls, CommandsStillGoToTheCommandHandler) {
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.json, R"("Command check not found")");
   EXPECT_EQ(reached, std::vector<std::string>{"command get_state"});
+}
+
+// The kind is checked before any box opens; its text names the kind as sent, however long.
+TEST(DialogMessage, AnUnknownKindIsRefusedWithItsExactName) {
+  desktop::Context context;
+  context.permissions = {"dialog:allow-message"};
+  desktop::Builder builder;
+  builder.service(desktop::dialogs());
+  auto app = std::move(builder).build(std::move(context));
+  ASSERT_TRUE(app.has_value());
+  auto page = std::make_shared<desktop::RecordingPage>();
+  const std::string kind = "a-kind-name-well-beyond-fifteen-bytes";
+  desktop::serve_call(*app, desktop::make_invocation("plugin:dialog|message",
+                                                     json::parse(R"({"message":"m","kind":")" + kind + "\"}").value(),
+                                                     page, app->state(), app->runtime()));
+  auto reply = page->wait_reply(std::chrono::milliseconds(0));
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->json, "\"invalid args `kind` for command `plugin:dialog|message`: unknown kind " + kind +
+                             ", expected info, warning or error\"");
 }
 
 TEST(Permission, UnderscoresOfTheCallBecomeHyphens) {

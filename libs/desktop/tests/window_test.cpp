@@ -1,5 +1,7 @@
 // The real window under Xvfb with fixture pages of our own: every scenario of pages/test.js ends
 // with a `report` call, which stops the event loop.
+#include <gtk/gtk.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,6 +45,37 @@ struct Outcome {
   bool window_left = false;
   bool developer_extras = false;     // the web view's dev tools (the inspector)
   bool default_context_menu = false;  // a right click would show WebKit's own menu
+};
+
+// Answers the first failure box the program shows (from inside its dialog's loop) and keeps what
+// it said.
+struct FailureBox {
+  std::optional<std::pair<std::string, std::string>> seen;  // title, text
+  guint source = g_timeout_add(
+      50,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<FailureBox*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* at = windows; at; at = at->next) {
+          if (!GTK_IS_MESSAGE_DIALOG(at->data) || !gtk_widget_get_visible(GTK_WIDGET(at->data))) continue;
+          gchar* text = nullptr;
+          g_object_get(at->data, "text", &text, nullptr);
+          self->seen.emplace(gtk_window_get_title(GTK_WINDOW(at->data)), text ? text : "");
+          g_free(text);
+          gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_OK);
+          break;
+        }
+        g_list_free(windows);
+        if (!self->seen) return G_SOURCE_CONTINUE;
+        self->source = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  FailureBox() = default;
+  FailureBox(const FailureBox&) = delete;
+  ~FailureBox() {
+    if (source) g_source_remove(source);
+  }
 };
 
 class WindowTest : public ::testing::Test {
@@ -182,9 +215,12 @@ TEST_F(WindowTest, BringingTheWindowToTheFrontKeepsItsSizeAndVisibility) {
   }
 }
 
-TEST_F(WindowTest, AFailingSetupHookEndsWith101BeforeAnyCommand) {
-  Outcome run = open("index.html#first", "failed to open config store: config store error: io error at x: denied");
+TEST_F(WindowTest, AFailingSetupHookSaysSoInABoxAndEndsWith101BeforeAnyCommand) {
+  const std::string failure = "failed to open config store: config store error: io error at x: denied";
+  FailureBox box;
+  Outcome run = open("index.html#first", failure);
   EXPECT_EQ(run.exit_code, 101);
+  EXPECT_EQ(box.seen, std::make_pair(std::string("Vexmoor Launcher"), failure));
   EXPECT_TRUE(run.commands.empty());
   EXPECT_FALSE(run.window_left);
 }

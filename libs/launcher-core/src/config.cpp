@@ -21,7 +21,7 @@ std::filesystem::path config_dir() {
 
 std::expected<Config, ConfigError> load_config(const std::filesystem::path& dir) {
   auto path = dir / "config.json";
-  auto bytes = base::read_file(path);
+  auto bytes = base::read_regular_file(path, max_config_size);
   if (!bytes) return std::unexpected(ConfigError{ConfigError::Io{path, bytes.error()}});
   if (!base::is_valid_utf8(*bytes))
     return std::unexpected(ConfigError{ConfigError::Io{

@@ -15,7 +15,7 @@
 namespace base {
 
 enum class OpenMode {
-  Read,        // existing file, read only
+  Read,        // existing file, read only; opening never waits (for a FIFO's writer, say)
   Write,       // created or truncated, write only
   Append,      // created if missing, every write at the end
   CreateNew,   // created for reading and writing; fails when anything is at the name, a link
@@ -47,6 +47,8 @@ class File {
   [[nodiscard]] std::expected<void, IoError> set_mode(unsigned mode);
   // Flushes the file's data to the storage device.
   [[nodiscard]] std::expected<void, IoError> sync();
+  // The size of a regular file (or a link to one); an error for a folder, a device or a pipe.
+  [[nodiscard]] std::expected<std::uint64_t, IoError> regular_size();
   // Closes now and reports a failure to close; the destructor closes silently otherwise.
   [[nodiscard]] std::expected<void, IoError> close();
   [[nodiscard]] bool is_open() const { return handle_ != -1; }
@@ -58,5 +60,10 @@ class File {
 
 // The whole file, read with the sharing above.
 [[nodiscard]] std::expected<std::string, IoError> read_file(const std::filesystem::path& path);
+
+// The whole of a regular file of at most `limit` bytes. Anything else (a folder, a FIFO, a link to
+// a device) fails without being read; a bigger file fails with `ErrorKind::FileTooLarge`.
+[[nodiscard]] std::expected<std::string, IoError> read_regular_file(const std::filesystem::path& path,
+                                                                    std::uint64_t limit);
 
 }  // namespace base

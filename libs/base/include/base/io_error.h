@@ -18,6 +18,7 @@ enum class ErrorKind {
   UnexpectedEof,
   Interrupted,
   Unsupported,
+  FileTooLarge,
   Other,
 };
 

@@ -139,6 +139,11 @@ struct BuildError {
 };
 [[nodiscard]] std::string to_string(const BuildError& error);
 
+// Says why the program cannot start in a native error box titled `title`, and returns once the
+// player has closed it: a program started from a shortcut has no standard error to read. Returns
+// at once where no display can be had. Main thread, outside the event loop.
+void show_failure(const std::string& title, const std::string& text);
+
 class Builder {
  public:
   Builder();

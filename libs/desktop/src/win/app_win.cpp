@@ -863,6 +863,9 @@ int App::run() {
   if (impl_->setup) {
     if (auto ready = impl_->setup(*this); !ready) {
       std::fprintf(stderr, "failed to set up the application: %s\n", ready.error().c_str());
+      std::fflush(stderr);
+      ShowWindow(shell->window, SW_HIDE);  // the box alone says why
+      show_failure(impl_->context.identity.product_name, ready.error());
       return finish(101);
     }
   }

@@ -1,4 +1,4 @@
-// One start of a program guarded by the single-instance endpoint, for the tests' two processes:
+// One start of a program guarded by the single-instance endpoint, for the tests' processes:
 //   instance_helper NAME OUT PATIENCE_MS [args...]
 // The first start creates OUT.ready and appends each hand-over it receives to OUT as a line
 // "{args joined by |}@{cwd}", until it is killed. A later start hands over and exits 0; a start
@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "single_instance.h"
@@ -22,14 +23,12 @@ int main(int argc, char** argv) {
   }
   if (!*claimed) return 0;
   std::ofstream(out + ".ready") << "listening";
-  for (;;) {
-    auto peer = (*claimed)->accept();
-    if (!peer || !*peer) continue;
-    auto hand_over = desktop::instance::receive(**peer, std::chrono::seconds(2));
-    if (!hand_over) continue;
+  std::mutex writing;
+  desktop::instance::serve(**claimed, std::chrono::seconds(2), [&](desktop::instance::HandOver hand_over) {
     std::string line;
     // Past the program and this helper's own three arguments.
-    for (std::size_t i = 4; i < hand_over->args.size(); ++i) line += (i > 4 ? "|" : "") + hand_over->args[i];
-    std::ofstream(out, std::ios::app | std::ios::binary) << line << "@" << hand_over->cwd << "\n";
-  }
+    for (std::size_t i = 4; i < hand_over.args.size(); ++i) line += (i > 4 ? "|" : "") + hand_over.args[i];
+    std::lock_guard lock(writing);
+    std::ofstream(out, std::ios::app | std::ios::binary) << line << "@" << hand_over.cwd << "\n";
+  });
 }

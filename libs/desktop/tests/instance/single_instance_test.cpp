@@ -1,6 +1,7 @@
 // The single-instance hand-over: its message, and two (or more) real processes meeting at one name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,14 +33,14 @@ TEST(HandOverMessage, RoundTripsArgumentsAndFolderAndRejectsWhatIsNotOne) {
   EXPECT_EQ(*size, message.size() - instance::header_size);
   EXPECT_EQ(instance::decode_payload(std::string_view(message).substr(instance::header_size)), sent);
 
-  std::string oversized = std::string(instance::magic) + std::string("\x01\x00\x01\x00", 4);  // 65537 bytes
+  std::string oversized = std::string(instance::magic) + std::string("\x01\x00\x10\x00", 4);  // 1 MiB + 1
   struct Case {
     std::string header;
     const char* error;
   };
   const Case headers[] = {
       {"GET / HT", "not a hand-over message"},
-      {oversized, "hand-over message of 65537 bytes is too large"},
+      {oversized, "hand-over message of 1048577 bytes is too large"},
       {"VXH1", "not a hand-over message"},
   };
   for (const auto& c : headers) EXPECT_EQ(error_of(instance::payload_size(c.header)), c.error) << c.header;
@@ -49,13 +50,35 @@ TEST(HandOverMessage, RoundTripsArgumentsAndFolderAndRejectsWhatIsNotOne) {
   }
 }
 
+TEST(HandOverMessage, ArgumentsBeyondTheBoundAreLeftOutFromTheEnd) {
+  instance::HandOver long_one{{"vexmoor-launcher"}, "/home/jugador"};
+  for (int i = 0; long_one.args.size() < 40; ++i) long_one.args.push_back(std::string(40'000, char('a' + i % 26)));
+  std::string message = instance::encode(long_one);
+  auto size = instance::payload_size(std::string_view(message).substr(0, instance::header_size));
+  ASSERT_TRUE(size.has_value()) << size.error();
+  EXPECT_LE(*size, instance::max_payload);
+  auto sent = instance::decode_payload(std::string_view(message).substr(instance::header_size));
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(sent->cwd, long_one.cwd);
+  EXPECT_EQ(sent->args.size(), 1 + (instance::max_payload - 64) / 40'003);
+  EXPECT_TRUE(std::equal(sent->args.begin(), sent->args.end(), long_one.args.begin())) << "a prefix, in order";
+}
+
 class TwoStarts : public ::testing::Test {
  protected:
   void SetUp() override {
     auto unique = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    name_ = instance::endpoint_name("com.brightwell.vexmoorlauncher.test-" + unique);
+    identifier_ = "com.brightwell.vexmoorlauncher.test-" + unique;
+    auto name = instance::endpoint_name(identifier_);
+    ASSERT_TRUE(name.has_value()) << name.error();
+    name_ = *name;
     fs::create_directories(root_ / "elsewhere");
     out_ = root_ / "handovers.txt";
+  }
+  void TearDown() override {
+    // The endpoint's own folder, where there is one.
+    std::error_code ignored;
+    if (fs::path folder = fs::path(name_).parent_path(); folder.filename() == identifier_) fs::remove_all(folder, ignored);
   }
 
   std::unique_ptr<test::Child> start(std::vector<std::string> args = {}, const fs::path& cwd = {},
@@ -86,6 +109,15 @@ class TwoStarts : public ::testing::Test {
     return lines;
   }
 
+  // A peer of the test's own that has connected to the running instance.
+  std::unique_ptr<instance::Connection> connect_peer() {
+    auto deadline = instance::Clock::now() + 5s;
+    std::unique_ptr<instance::Connection> peer;
+    while (!peer && instance::Clock::now() < deadline) peer = instance::connect(name_, deadline).value_or(nullptr);
+    return peer;
+  }
+
+  std::string identifier_;
   std::string name_;
   test_support::TempDir temp_;
   const fs::path root_ = temp_.path();
@@ -110,8 +142,7 @@ TEST_F(TwoStarts, MalformedOversizedAndSilentPeersAreDroppedAndTheFirstKeepsServ
   };
   for (const auto& message : garbage) {
     auto deadline = instance::Clock::now() + 5s;
-    std::unique_ptr<instance::Connection> peer;
-    while (!peer && instance::Clock::now() < deadline) peer = instance::connect(name_, deadline).value_or(nullptr);
+    auto peer = connect_peer();
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->write(message, deadline));
     char answer = 0;
@@ -121,6 +152,106 @@ TEST_F(TwoStarts, MalformedOversizedAndSilentPeersAreDroppedAndTheFirstKeepsServ
   auto later = start({"after"});
   EXPECT_EQ(later->wait(10s), 0);
   EXPECT_EQ(hand_overs(1), std::vector<std::string>{"after@" + root_.string()});
+}
+
+TEST_F(TwoStarts, LongCommandLinesHandOverAndEndWithZero) {
+  auto first = start_first();
+  // Up to ten thousand short arguments, as many as the system takes: all of them arrive.
+  std::vector<std::string> line{HELPER_PATH, name_, out_.string(), "5000"};
+  std::vector<std::string> many;
+  for (int i = 0; i < 10'000; ++i) {
+    line.push_back("--argument-" + std::to_string(100'000 + i).substr(1));
+    if (!test::fits_command_line(line)) break;
+    many.push_back(line.back());
+  }
+  auto later = start(many);
+  ASSERT_EQ(later->wait(15s), 0);
+  std::string all;
+  for (const auto& arg : many) all += (all.empty() ? "" : "|") + arg;
+  auto first_lines = hand_overs(1);
+  ASSERT_EQ(first_lines.size(), 1u);
+  EXPECT_TRUE(first_lines[0] == all + "@" + root_.string()) << "all " << many.size() << " arguments, in order";
+
+  // The longest line the system starts a program with: what fits the message arrives, in order.
+  auto longest = test::longest_arguments({HELPER_PATH, name_, out_.string(), "5000"});
+  fs::path err = root_ / "stderr.txt";
+  auto longer = start(longest, {}, 5000, err);
+  ASSERT_TRUE(longer->started());
+  EXPECT_EQ(longer->wait(15s), 0) << base::read_file(err).value_or("");
+  auto lines = hand_overs(2);
+  ASSERT_EQ(lines.size(), 2u);
+  std::string sent;
+  for (const auto& arg : longest) sent += (sent.empty() ? "" : "|") + arg;
+  const std::string& got = lines[1];
+  ASSERT_TRUE(got.ends_with("@" + root_.string())) << got.substr(0, 200);
+  std::string got_args = got.substr(0, got.size() - root_.string().size() - 1);
+  EXPECT_FALSE(got_args.empty());
+  EXPECT_TRUE(sent.starts_with(got_args)) << "a prefix of the arguments";
+}
+
+// Silent peers (more than a backlog), peers sending a byte a second and one that keeps talking
+// after its answer: none of them holds up a real later start.
+TEST_F(TwoStarts, SlowSilentAndChattyPeersDoNotHoldUpALaterStart) {
+  auto first = start_first();
+  std::vector<std::unique_ptr<instance::Connection>> silent, slow;
+  for (int i = 0; i < 40; ++i) silent.push_back(connect_peer());
+  for (int i = 0; i < 4; ++i) slow.push_back(connect_peer());
+  auto chatty = connect_peer();
+  ASSERT_TRUE(chatty);
+  auto deadline = instance::Clock::now() + 5s;
+  ASSERT_TRUE(chatty->write(instance::encode({{"helper", "n", "o", "p", "chatty"}, "/"}), deadline));
+  char answer = 0;
+  ASSERT_EQ(chatty->read({&answer, 1}, deadline).value_or(0), 1u);
+  for (const auto& peer : slow) ASSERT_TRUE(peer && peer->write(instance::magic.substr(0, 1), deadline));
+
+  auto began = std::chrono::steady_clock::now();
+  auto later = start({"real"});
+  std::optional<int> code;
+  for (int tick = 0; !code && std::chrono::steady_clock::now() - began < 10s; ++tick) {
+    code = later->wait(100ms);
+    if (tick % 10 == 9) {  // a byte a second from the slow ones, and the chatty one goes on
+      for (const auto& peer : slow) (void)peer->write("x", instance::Clock::now() + 100ms);
+      (void)chatty->write("more", instance::Clock::now() + 100ms);
+    }
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << "handed over while the peers were connected";
+  auto lines = hand_overs(2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "real@" + root_.string()), lines.end());
+}
+
+TEST_F(TwoStarts, ANameLeftByAKilledInstanceIsTakenByTheNextStart) {
+  start_first().reset();  // killed: whatever it left stays behind
+  fs::remove(out_.string() + ".ready");
+  auto next = start_first();
+  auto later = start({"again"});
+  EXPECT_EQ(later->wait(10s), 0);
+  EXPECT_EQ(hand_overs(1), std::vector<std::string>{"again@" + root_.string()});
+}
+
+TEST_F(TwoStarts, SomethingElseUnderTheNameDoesNotKeepTheFirstStartFromRunning) {
+  auto squatter = test::squat(name_);
+  auto first = start_first();
+  EXPECT_EQ(first->wait(200ms), std::nullopt) << "the first start runs";
+}
+
+// Another user can neither reach the running instance's name nor take it first.
+TEST_F(TwoStarts, AnotherUserCanNeitherReachNorTakeTheName) {
+  if (!test::can_act_as_another_user()) GTEST_SKIP() << "needs a way to run as another user";
+  auto first = start_first();
+  auto reach = [](const char* name) {
+    auto peer = instance::connect(name, instance::Clock::now() + 1s);
+    return peer && *peer ? 1 : 0;
+  };
+  auto take = [](const char* name) {
+    auto listener = instance::listen(name);
+    return listener && *listener ? 1 : 0;
+  };
+  EXPECT_EQ(test::as_another_user(+reach, name_.c_str()), 0);
+  first.reset();
+  EXPECT_EQ(test::as_another_user(+take, name_.c_str()), 0);
+  auto mine = start_first();
+  EXPECT_EQ(mine->wait(0ms), std::nullopt);
 }
 
 TEST_F(TwoStarts, StartsAtTheSameMomentLeaveExactlyOneRunning) {

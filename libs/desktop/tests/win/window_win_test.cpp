@@ -195,6 +195,28 @@ TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsIt
   }
 }
 
+TEST(WinWindow, AFailingSetupHookSaysSoInAMessageBoxAndEndsWith101) {
+  const std::string failure = "failed to open config store: config store error: io error at x: denied";
+  desktop::Builder builder;
+  builder.setup([&](desktop::App&) -> std::expected<void, std::string> { return std::unexpected(failure); });
+  builder.web_data_dir(scratch_dir());
+  auto app = std::move(builder).build(fixture_context());
+  ASSERT_TRUE(app.has_value());
+  std::optional<Box> box;
+  testing::internal::CaptureStderr();
+  int code = 0;
+  {
+    auto answer = answer_message_box(box);
+    code = app->run();
+  }
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 101);
+  ASSERT_TRUE(box.has_value()) << "no message box";
+  EXPECT_EQ(box->title, "Vexmoor Launcher");
+  EXPECT_EQ(box->text, failure);
+  EXPECT_EQ(errors, "failed to set up the application: " + failure + "\n");
+}
+
 TEST(WinWindow, WithoutAUsableRuntimeAMessageBoxSaysSoAndTheLoopEndsWith101) {
   struct Case {
     const wchar_t* folder;

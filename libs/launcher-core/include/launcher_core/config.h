@@ -59,8 +59,12 @@ struct Config {
 // is unset or not valid Unicode. Reads the environment at every call; creates nothing.
 [[nodiscard]] std::filesystem::path config_dir();
 
+// The largest `config.json` that is read; a bigger one is taken for a damaged file.
+inline constexpr std::uint64_t max_config_size = 64 * 1024 * 1024;
+
 // Reads `config.json` in `dir` whole (other processes may read, write and delete it meanwhile).
-// `ConfigError::Io` when it cannot be read or is not UTF-8; `ConfigError::Json` when it does not
+// `ConfigError::Io` when it cannot be read, is not a regular file, is larger than
+// `max_config_size` (kind `FileTooLarge`) or is not UTF-8; `ConfigError::Json` when it does not
 // parse as one `Config` in object or array form.
 [[nodiscard]] std::expected<Config, ConfigError> load_config(const std::filesystem::path& dir);
 

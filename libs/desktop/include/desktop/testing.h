@@ -90,8 +90,8 @@ class RecordingPage : public PageLink {
 
 inline Invocation make_invocation(std::string command, Invocation::Payload payload,
                                   std::shared_ptr<PageLink> page, AppState& state, TaskRuntime& runtime,
-                                  std::uint64_t call = 1) {
-  return Invocation(std::move(command), std::move(payload), {std::move(page), call, &state, &runtime});
+                                  std::uint64_t call = 1, SerialQueue* commands = nullptr) {
+  return Invocation(std::move(command), std::move(payload), {std::move(page), call, &state, &runtime, commands});
 }
 
 }  // namespace desktop

@@ -140,6 +140,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 // The steps below need a game and no automatic patch run (also when run alone).
 async function withGame() {
+  if (!session) await openLauncher();  // a failed step may have left none
   const state = (await invoke('get_state')).v;
   if (!state?.games?.length) await invoke('add_game', { location: installRoot });
   if (state?.auto_patch) await invoke('set_auto_patch', { autoPatch: false });
@@ -408,8 +409,9 @@ async function road() {
     const realmConfig = env.VEXMOOR_REALM_CONFIG_URL;
     try {
       for (const what of ['configuration', 'manifests']) {
-        if (what === 'configuration') await restartDriver({ VEXMOOR_REALM_CONFIG_URL: gate.url('launcher-config.json') });
-        else realm.writeConfig(gateManifests(gate));
+        const stalledConfig = what === 'configuration';
+        await restartDriver({ VEXMOOR_REALM_CONFIG_URL: stalledConfig ? gate.url('launcher-config.json') : realmConfig });
+        if (!stalledConfig) realm.writeConfig(gateManifests(gate));
         for (const kind of ['accept', 'head']) {
           gate.mode = kind;
           const { frame, card } = await timedStart();
@@ -419,14 +421,16 @@ async function road() {
           const closed = await timedClose();
           log(`stalled ${what} (${kind}): frame ${seconds(frame)}, Play card ${seconds(card)}, closed in ${seconds(closed)}`);
           expect(card < 2000, `the Play card came ${seconds(card)} after the start`);
-          expect(badge === 'online', `the badge reads online without a number: ${JSON.stringify(badge)}`);
+          // While the configuration loads the ping cannot be sent; a stalled check may follow a ping.
+          if (stalledConfig) expect(badge === 'online', `the badge reads online without a number: ${JSON.stringify(badge)}`);
           expect(closed < 3000, `closing took ${seconds(closed)}`);
         }
       }
     } finally {
+      if (session) await closeLauncher();
       gate.stop();
       realm.writeConfig();
-      if (env.VEXMOOR_REALM_CONFIG_URL !== realmConfig) await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
+      await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
     }
     await openLauncher();
   });
@@ -490,8 +494,9 @@ async function road() {
         figures[`closing to the process gone, median of 5, ${realmState}`] = median(closes);
       }
     } finally {
+      if (session) await closeLauncher();
       gate.stop();
-      if (env.VEXMOOR_REALM_CONFIG_URL !== realmConfig) await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
+      await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
     }
     await openLauncher();
   });

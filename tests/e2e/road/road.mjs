@@ -462,10 +462,26 @@ async function road() {
       await press('Actualizar', view);
       await waitFor('Tu instalación está al día.', 120000);
       installedAsPublished([base, maps]);
+
+      // Closing while an install waits on the stalled server ends the program at once.
+      base['Patch_D2.mpq'] = bytes(2 * MiB + 12288);
+      realm.publish('base', base);
+      realm.writeConfig(gateManifests(gate));
+      await closeLauncher();
+      await openLauncher();
+      await waitFor('Hay archivos por actualizar.', 60000);
+      gate.mode = 'accept';
+      await press('Actualizar', view);
+      await until('the install under way', () => session.run('return document.querySelector(\'[data-slot="patch-progress"]\') !== null'));
+      const closed = await timedClose();
+      log(`closing during a stalled install: ${seconds(closed)}`);
+      expect(closed < 3000, `closing took ${seconds(closed)}`);
     } finally {
+      if (session) await closeLauncher();
       gate.stop();
       realm.writeConfig();
     }
+    await openLauncher();
   });
 
   // Start figures, median of five starts, with the realm answering and with its configuration stalled.

@@ -24,12 +24,13 @@ class SerialQueue {
   void post(std::move_only_function<void()> work);
 
  private:
-  void serve(std::stop_token stop, std::move_only_function<void()> prepare);
+  void serve(std::move_only_function<void()> prepare);
 
   std::mutex mutex_;
-  std::condition_variable_any ready_;
+  std::condition_variable ready_;
   std::deque<std::move_only_function<void()>> work_;
-  std::jthread thread_;  // last: started once the rest is in place
+  bool stopping_ = false;
+  std::thread thread_;  // last: started once the rest is in place
 };
 
 }  // namespace desktop

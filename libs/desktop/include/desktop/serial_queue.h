@@ -11,8 +11,9 @@
 namespace desktop {
 
 // Thread-safe: `post` may be called from any thread, also from inside posted work. Destruction
-// drops the work that has not started and waits for the piece that runs; a program that must not
-// wait on a piece stuck on the network ends its process instead of destroying the queue.
+// drops the work that has not started (and what is posted meanwhile) and waits for the piece that
+// runs; a program that must not wait on a piece stuck on the network ends its process instead of
+// destroying the queue.
 class SerialQueue {
  public:
   // `prepare` runs first on the queue's thread (a platform's per-thread set-up).

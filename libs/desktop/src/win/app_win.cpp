@@ -746,8 +746,9 @@ void Shell::place() {
 
 }  // namespace
 
-// The commands' shell calls (ShellExecuteW) may reach shell extensions through COM, which wants a
-// single-threaded apartment; nothing a command does needs the window's thread.
+// The commands' shell calls (ShellExecuteW, also "runas") may reach shell extensions through COM,
+// which wants a single-threaded apartment, kept for the thread's life. Nothing a command does
+// needs the window's thread: no command takes a window handle or touches the web view.
 void prepare_command_thread() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); }
 
 int App::run() {

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+#include "desktop/testing.h"
+#include "http_testing/silent_port.h"
+#include "json/value.h"
 #include "support/config_fixture.h"
 
 namespace app {
@@ -85,6 +89,30 @@ TEST_F(DispatchTest, ExtraMembersChangeNothing) {
 TEST_F(DispatchTest, ErrorTextsAreEscapedAsJsonStrings) {
   EXPECT_EQ(harness.call_json("delete_game", R"({"id":"a\"b\\c\nd\u0001"})"),
             (Reply{false, R"("no game found with id a\"b\\c\nd\u0001")"}));
+}
+
+// The caller's thread (the window's) only hands calls on: a slow command holds neither it nor the
+// order of the replies, which come one after another as the calls came.
+TEST_F(DispatchTest, CommandsRunOneAfterAnotherOffTheCallingThread) {
+  auto silent = http_testing::SilentPort::open();
+  ASSERT_TRUE(silent) << silent.error();
+  auto page = std::make_shared<desktop::RecordingPage>();
+  auto send = [&](std::string name, std::string_view payload, std::uint64_t id) {
+    auto call = desktop::make_invocation(std::move(name), json::parse(payload).value(), page, harness.state,
+                                         harness.runtime, id, &harness.commands);
+    EXPECT_TRUE(handle_invoke(call));
+    EXPECT_FALSE(call.pending()) << "the call went on to the command thread";
+  };
+  send("ping_realm", R"({"realmIp":"127.0.0.1","realmPort":)" + std::to_string(silent->port()) + "}", 1);
+  send("get_state", "{}", 2);
+  EXPECT_TRUE(page->replies().empty()) << "the ping waits for its connection on the command thread";
+
+  ASSERT_TRUE(page->wait_replies(2));
+  auto replies = page->replies();
+  EXPECT_EQ(replies[0].call, 1u);
+  EXPECT_EQ((Reply{replies[0].ok, replies[0].json}), ok("null")) << "no answer within the ping's bound";
+  EXPECT_EQ(replies[1].call, 2u);
+  EXPECT_EQ((Reply{replies[1].ok, replies[1].json}), harness.call_json("get_state"));
 }
 
 TEST(DispatchWithoutStore, StoreCommandsReplyStateNotManaged) {

@@ -1,5 +1,5 @@
-// The window on Linux: GTK 3 and WebKitGTK 4.1. Everything here runs on the main thread except
-// GtkPage's PageLink members, which only queue and wake the main loop.
+// The window on Linux: GTK 3 and WebKitGTK 4.1. Everything here runs on the main thread; replies
+// and channel traffic reach it through the page's outbox.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -8,13 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <variant>
 
 #include "app_impl.h"
 #include "gobject_ptr.h"
 #include "page_server.h"
 #include "gtk_window.h"
+#include "outbox.h"
 #include "serve.h"
 #include "json/write.h"
 
@@ -42,59 +42,6 @@ void on_main_loop(std::move_only_function<void()> work) {
       },
       new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
 }
-
-// Replies and channel traffic for the page, queued from any thread and drained on the main loop
-// in one go, so a flood of channel messages becomes one script call per drain.
-class GtkPage : public PageLink, public std::enable_shared_from_this<GtkPage> {
- public:
-  struct Reply {
-    std::uint64_t call;
-    bool ok;
-    std::string json;
-  };
-  struct Message {
-    std::uint32_t channel;
-    std::uint64_t index;
-    std::string json;
-  };
-  struct End {
-    std::uint32_t channel;
-    std::uint64_t count;
-  };
-  using Item = std::variant<Reply, Message, End>;
-
-  explicit GtkPage(Shell* shell) : shell_(shell) {}
-
-  void reply(std::uint64_t call, bool ok, std::string json) override { queue(Reply{call, ok, std::move(json)}); }
-  void channel_message(std::uint32_t channel, std::uint64_t index, std::string json) override {
-    queue(Message{channel, index, std::move(json)});
-  }
-  void channel_end(std::uint32_t channel, std::uint64_t count) override { queue(End{channel, count}); }
-
-  // Main thread: the window is going; later traffic is dropped.
-  void detach() {
-    std::scoped_lock lock(mutex_);
-    shell_ = nullptr;
-    outbox_.clear();
-  }
-
- private:
-  void queue(Item item) {
-    std::scoped_lock lock(mutex_);
-    if (!shell_) return;
-    outbox_.push_back(std::move(item));
-    if (scheduled_) return;
-    scheduled_ = true;
-    on_main_loop([self = shared_from_this()] { self->drain(); });
-  }
-
-  void drain();
-
-  std::mutex mutex_;
-  Shell* shell_;
-  std::vector<Item> outbox_;
-  bool scheduled_ = false;
-};
 
 class GtkWindowHandle : public Window {
  public:
@@ -190,7 +137,7 @@ struct Shell {
   GtkWidget* window = nullptr;  // owned by GTK; destroyed with the shell
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkWindowHandle> handle;
-  std::shared_ptr<GtkPage> page;
+  std::shared_ptr<Outbox> page;
   std::map<std::uint64_t, PendingReply> replies;
   std::uint64_t next_call = 1;
   bool page_ready = false;
@@ -198,26 +145,26 @@ struct Shell {
   bool view_handed = false;  // the automation session has the view
   bool script_running = false;  // a batch is being run by the page
   GObjectPtr<GCancellable> cancel{g_cancellable_new()};
-  std::vector<GtkPage::Item> waiting;  // channel traffic held until the page is ready
+  std::vector<Outbox::Item> waiting;  // channel traffic held until the page is ready
 
   explicit Shell(App::Impl& impl) : impl(impl), server(impl.context) {}
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
   ~Shell() {
     g_cancellable_cancel(cancel.get());
-    if (page) page->detach();
+    if (page) page->close();
     replies.clear();
     if (window) gtk_widget_destroy(window);
     g_main_loop_unref(loop);
   }
 
-  void deliver(GtkPage::Item item) {
-    if (auto* reply = std::get_if<GtkPage::Reply>(&item)) return answer(*reply);
+  void deliver(Outbox::Item item) {
+    if (auto* reply = std::get_if<Outbox::Reply>(&item)) return answer(*reply);
     waiting.push_back(std::move(item));
     if (page_ready) flush();
   }
 
-  void answer(const GtkPage::Reply& reply) {
+  void answer(const Outbox::Reply& reply) {
     auto found = replies.find(reply.call);
     if (found == replies.end()) return;
     std::string text = (reply.ok ? "1" : "0") + reply.json;
@@ -235,9 +182,9 @@ struct Shell {
     batch.begin_array();
     for (const auto& item : waiting) {
       batch.begin_array();
-      if (const auto* message = std::get_if<GtkPage::Message>(&item)) {
+      if (const auto* message = std::get_if<Outbox::Message>(&item)) {
         batch.value(message->channel).value(message->index).value(message->json);
-      } else if (const auto* end = std::get_if<GtkPage::End>(&item)) {
+      } else if (const auto* end = std::get_if<Outbox::End>(&item)) {
         batch.value(end->channel).value(-1).value(end->count);
       }
       batch.end_array();
@@ -264,19 +211,6 @@ struct Shell {
   void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
   void invoke(std::string_view call_text, PendingReply pending);
 };
-
-void GtkPage::drain() {
-  std::vector<Item> items;
-  Shell* shell;
-  {
-    std::scoped_lock lock(mutex_);
-    items.swap(outbox_);
-    scheduled_ = false;
-    shell = shell_;
-  }
-  if (!shell) return;
-  for (auto& item : items) shell->deliver(std::move(item));
-}
 
 std::string property(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
@@ -307,30 +241,10 @@ void Shell::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   invoke(property(message, "call"), std::move(pending));
 }
 
-// `call_text` is {"cmd": name, "args": value} or {"cmd": name, "raw": [bytes]}.
 void Shell::invoke(std::string_view call_text, PendingReply pending) {
   std::uint64_t call = next_call++;
   replies.emplace(call, std::move(pending));
-  auto parsed = json::parse(call_text);
-  const json::Value* name = parsed ? parsed->find("cmd") : nullptr;
-  auto command = name ? json::as_string(*name) : std::unexpected(json::ValueError{});
-  if (!command) {  // only a page bypassing bridge.js sends this
-    page->reply(call, false, json::write(std::string_view("malformed command call")));
-    return;
-  }
-  Invocation::Payload payload = json::Value{};
-  if (const json::Value* raw = parsed->find("raw")) {
-    Invocation::Bytes bytes;
-    if (const auto* list = std::get_if<json::Value::Array>(&raw->data)) {
-      for (const auto& byte : *list) {
-        if (const auto* b = std::get_if<std::uint64_t>(&byte.data)) bytes.push_back(static_cast<std::uint8_t>(*b));
-      }
-    }
-    payload = std::move(bytes);
-  } else if (const json::Value* args = parsed->find("args")) {
-    payload = *args;
-  }
-  serve_call(*impl.owner.load(), Invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime}));
+  serve_page_call(*impl.owner.load(), page, call, call_text);
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -565,7 +479,9 @@ void build_window(Shell& shell) {
                    }),
                    &shell);
   shell.handle = std::make_unique<GtkWindowHandle>(window, settings);
-  shell.page = std::make_shared<GtkPage>(&shell);
+  shell.page = std::make_shared<Outbox>(on_main_loop, [&shell](std::vector<Outbox::Item> items) {
+    for (auto& item : items) shell.deliver(std::move(item));
+  });
   shell.impl.window_created(*shell.handle);
   if (settings.visible) {
     gtk_widget_show_all(shell.window);
@@ -574,6 +490,8 @@ void build_window(Shell& shell) {
 }
 
 }  // namespace
+
+void prepare_command_thread() {}
 
 int App::run() {
   bool automated = automation_requested();

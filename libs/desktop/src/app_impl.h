@@ -10,10 +10,14 @@
 
 namespace desktop {
 
+// The platform's set-up of the command thread, run on it before its first piece of work.
+void prepare_command_thread();
+
 struct App::Impl {
   Context context;
   AppState state;
   TaskRuntime runtime;  // after `state`: its tasks may use the state while it shuts down
+  SerialQueue commands{prepare_command_thread};  // after both: its work uses them
   std::vector<Service> services;
   SetupHook setup;
   CommandHandler handler;

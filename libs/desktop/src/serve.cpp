@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app_impl.h"
+#include "call_text.h"
+#include "json/write.h"
 
 namespace desktop {
 
@@ -50,6 +52,14 @@ void serve_call(App& app, Invocation call) {
   if (call.command().starts_with(plugin_prefix)) return serve_service_call(app, impl, std::move(call));
   bool known = impl.handler && impl.handler(call);
   if (!known && call.pending()) not_found(std::move(call));
+}
+
+void serve_page_call(App& app, std::shared_ptr<PageLink> page, std::uint64_t call, std::string_view text) {
+  auto read = read_call_text(text);
+  if (!read) return page->reply(call, false, json::write(std::string_view("malformed command call")));
+  App::Impl& impl = App::impl_of(app);
+  serve_call(app, Invocation(std::move(read->command), std::move(read->payload),
+                             {std::move(page), call, &impl.state, &impl.runtime, &impl.commands}));
 }
 
 }  // namespace desktop

@@ -10,4 +10,8 @@ namespace desktop {
 // command handler, and one it does not know is answered "Command {name} not found".
 void serve_call(App& app, Invocation call);
 
+// Main thread. Page call `call`'s text (see call_text.h) served as above, its reply going to
+// `page`; a text that names no command is answered "malformed command call".
+void serve_page_call(App& app, std::shared_ptr<PageLink> page, std::uint64_t call, std::string_view text);
+
 }  // namespace desktop

@@ -325,6 +325,22 @@ TEST(ClientStall, SilentServerEndsTheRequest) {
   EXPECT_EQ(base::to_string(text.error()), "timed out reading response");
 }
 
+// The bound is on silence, not on speed: a body that keeps coming is read whole however long it takes.
+TEST(ClientStall, SlowButSteadyBodyIsNotCut) {
+  const http::Options options{.stall_timeout = std::chrono::milliseconds(300)};
+  auto slow = http_testing::RawServer::start([](std::string_view) {
+    return http_testing::RawReply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n",
+                                  .trickle = "slow, steady",
+                                  .trickle_every = std::chrono::milliseconds(100)};
+  });
+  ASSERT_TRUE(slow);
+  auto response = http::get(slow->url("/x"), options);
+  ASSERT_TRUE(response) << http::to_string(response.error());
+  auto text = http::read_to_string(*response);
+  ASSERT_TRUE(text) << base::to_string(text.error());
+  EXPECT_EQ(*text, "slow, steady");
+}
+
 TEST(ErrorText, PartsAppearWhenPresent) {
   using http::Error;
   using http::ErrorKind;

@@ -3,6 +3,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
 import { mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 
@@ -182,6 +183,59 @@ ${
   stop() {
     this.nginx?.kill('SIGTERM');
     this.game?.close();
+  }
+}
+
+// A server in front of the realm's files that serves them (mode 'open') or stalls: 'accept' takes
+// the request and sends nothing, 'head' sends the response head and the body's first byte and then
+// nothing. A stalled request is dropped after `holdMs` (never, when it is Infinity).
+export class Gate {
+  constructor(www) {
+    this.www = www;
+    this.mode = 'open';
+    this.holdMs = Infinity;
+    this.held = new Set();
+  }
+
+  start() {
+    this.server = http.createServer((request, response) => {
+      const file = path.join(this.www, ...decodeURIComponent(new URL(request.url, 'http://x').pathname).split('/'));
+      if (this.mode === 'open') {
+        let body;
+        try {
+          body = readFileSync(file);
+        } catch {
+          response.writeHead(404).end();
+          return;
+        }
+        response.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': body.length }).end(body);
+        return;
+      }
+      if (this.mode === 'head') {
+        response.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': 4096 });
+        response.write('{');
+      }
+      this.held.add(response);
+      response.on('close', () => this.held.delete(response));
+      if (Number.isFinite(this.holdMs)) setTimeout(() => response.destroy(), this.holdMs).unref();
+    });
+    this.server.requestTimeout = 0;  // node would otherwise end a held request itself
+    return new Promise((resolve, reject) => {
+      this.server.once('error', reject);
+      this.server.listen(0, '127.0.0.1', () => {
+        this.port = this.server.address().port;
+        resolve();
+      });
+    });
+  }
+
+  url(file) {
+    return `http://127.0.0.1:${this.port}/${file}`;
+  }
+
+  stop() {
+    for (const response of this.held) response.destroy();
+    this.server?.close();
   }
 }
 

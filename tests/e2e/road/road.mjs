@@ -6,7 +6,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlin
 import os from 'node:os';
 import path from 'node:path';
 
-import { Realm, bytes, readJson, waitForPort } from './realm.mjs';
+import { Gate, Realm, bytes, readJson, waitForPort } from './realm.mjs';
 import { Session, until } from './webdriver.mjs';
 
 const [launcherBuild, shots, keys] = process.argv.slice(2);
@@ -17,7 +17,7 @@ if (!launcherBuild || !shots || !keys) {
 
 const LAUNCH_TEXT = 'platform error: this feature is Windows-only and unavailable on this platform';
 const PING_INTERVAL_MS = 10000;
-const DRIVER_PORT = 22010;
+let driverPort = 22010;  // a new one for each driver start, so no port waits in TIME_WAIT
 const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 
 
@@ -91,23 +91,62 @@ async function step(name, body) {
 // ---- the driver and the program ----
 let driver;
 function startDriver() {
-  driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${DRIVER_PORT}`, '--host=127.0.0.1'], {
+  driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${driverPort}`, '--host=127.0.0.1'], {
     env,
     stdio: ['ignore', 'inherit', 'inherit'],
   });
-  return waitForPort(DRIVER_PORT, 20000);
+  return waitForPort(driverPort, 20000);
+}
+
+// The program gets the driver's environment: a change to it needs a new driver.
+async function restartDriver(changes) {
+  Object.assign(env, changes);
+  const exited = new Promise((resolve) => driver.once('exit', resolve));
+  driver.kill('SIGTERM');
+  await exited;
+  driverPort++;
+  await startDriver();
 }
 
 async function openLauncher() {
   const started = stamp();
   session = await Session.start(
-    `http://127.0.0.1:${DRIVER_PORT}`,
+    `http://127.0.0.1:${driverPort}`,
     { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] } } },
     90000,
   );
-  await until('the page shell', () => session.run('return document.querySelector("header h1")?.textContent'), 60000);
+  await until('the page shell', () => session.run('return document.querySelector("header h1")?.textContent'), 60000, 20);
   return stamp() - started;
 }
+
+// One start as the player's: from the driver's start of the program to the page frame (the
+// header) and to the Play card, in ms.
+async function timedStart() {
+  const started = stamp();
+  const frame = await openLauncher();
+  await until('the Play card', () => session.run('return document.querySelector(\'[data-view="play"]\') !== null'), 90000, 20);
+  return { frame, card: stamp() - started };
+}
+
+// Closing as the player does, in ms until the process has gone.
+async function timedClose() {
+  const started = stamp();
+  await closeLauncher();
+  return stamp() - started;
+}
+
+const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The steps below need a game and no automatic patch run (also when run alone).
+async function withGame() {
+  if (!session) await openLauncher();  // a failed step may have left none
+  const state = (await invoke('get_state')).v;
+  if (!state?.games?.length) await invoke('add_game', { location: installRoot });
+  if (state?.auto_patch) await invoke('set_auto_patch', { autoPatch: false });
+}
+
+const gateManifests = (gate) => ({ manifests: { base: gate.url('manifests/base.json'), maps: gate.url('manifests/maps.json') } });
 
 async function closeLauncher() {
   await session.end().catch((error) => log(`ending the session: ${error.message}`));
@@ -358,6 +397,124 @@ async function road() {
       (await pageText()).match(/No se pudo contactar al realm \(.+?\)\. Verificá tu conexión e intentá de nuevo\./)?.[0], 60000);
     log(`realm configuration unreachable: ${JSON.stringify(line)}`);
     await realm.startNginx();
+  });
+
+  // The realm stalls: every command that fetches waits on it, and the window does not.
+  await step('10-stalled-realm', async () => {
+    await withGame();
+    await closeLauncher();
+    const gate = new Gate(realm.www);
+    await gate.start();
+    gate.holdMs = 40000;
+    const realmConfig = env.VEXMOOR_REALM_CONFIG_URL;
+    try {
+      for (const what of ['configuration', 'manifests']) {
+        const stalledConfig = what === 'configuration';
+        await restartDriver({ VEXMOOR_REALM_CONFIG_URL: stalledConfig ? gate.url('launcher-config.json') : realmConfig });
+        if (!stalledConfig) realm.writeConfig(gateManifests(gate));
+        for (const kind of ['accept', 'head']) {
+          gate.mode = kind;
+          const { frame, card } = await timedStart();
+          if (what === 'manifests') await waitFor('Verificando contra el realm…', 2000);
+          const badge = await session.run('return document.querySelector(\'[data-view="play"] [data-slot="badge"]\')?.textContent');
+          await shot(`10-stalled-${what}-${kind}`);
+          const closed = await timedClose();
+          log(`stalled ${what} (${kind}): frame ${seconds(frame)}, Play card ${seconds(card)}, closed in ${seconds(closed)}`);
+          expect(card < 2000, `the Play card came ${seconds(card)} after the start`);
+          // While the configuration loads the ping cannot be sent; a stalled check may follow a ping.
+          if (stalledConfig) expect(badge === 'online', `the badge reads online without a number: ${JSON.stringify(badge)}`);
+          expect(closed < 3000, `closing took ${seconds(closed)}`);
+        }
+      }
+    } finally {
+      if (session) await closeLauncher();
+      gate.stop();
+      realm.writeConfig();
+      await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
+    }
+    await openLauncher();
+  });
+
+  // A manifest server that never answers: the install fails at the read bound with the client's
+  // text, and the next press works once the server answers again.
+  await step('11-read-bound', async () => {
+    await withGame();
+    const gate = new Gate(realm.www);
+    await gate.start();
+    try {
+      base['Patch_D2.mpq'] = bytes(2 * MiB + 8192);
+      realm.publish('base', base);
+      realm.writeConfig(gateManifests(gate));
+      await closeLauncher();
+      await openLauncher();
+      await waitFor('Hay archivos por actualizar.', 60000);
+      gate.mode = 'accept';
+      const started = stamp();
+      await press('Actualizar', view);
+      await waitFor('timed out reading response', 60000);
+      const failed = stamp() - started;
+      const line = (await pageText()).match(/patch error: [^]*?timed out reading response/)?.[0];
+      log(`read bound: failed after ${seconds(failed)}: ${JSON.stringify(line)}`);
+      await shot('11a-read-bound');
+      expect(failed > 29000 && failed < 45000, `the install failed after ${seconds(failed)}`);
+      expect(line?.includes(': Network Error: timed out reading response'), 'the failure line is the client\'s time-out text');
+      gate.mode = 'open';
+      await press('Actualizar', view);
+      await waitFor('Tu instalación está al día.', 120000);
+      installedAsPublished([base, maps]);
+
+      // Closing while an install waits on the stalled server ends the program at once.
+      base['Patch_D2.mpq'] = bytes(2 * MiB + 12288);
+      realm.publish('base', base);
+      realm.writeConfig(gateManifests(gate));
+      await closeLauncher();
+      await openLauncher();
+      await waitFor('Hay archivos por actualizar.', 60000);
+      gate.mode = 'accept';
+      await press('Actualizar', view);
+      await until('the install under way', () => session.run('return document.querySelector(\'[data-slot="patch-progress"]\') !== null'));
+      const closed = await timedClose();
+      log(`closing during a stalled install: ${seconds(closed)}`);
+      expect(closed < 3000, `closing took ${seconds(closed)}`);
+    } finally {
+      if (session) await closeLauncher();
+      gate.stop();
+      realm.writeConfig();
+    }
+    await openLauncher();
+  });
+
+  // Start figures, median of five starts, with the realm answering and with its configuration stalled.
+  await step('12-start-figures', async () => {
+    await withGame();
+    await closeLauncher();
+    const gate = new Gate(realm.www);
+    await gate.start();
+    gate.mode = 'accept';
+    gate.holdMs = 40000;
+    const realmConfig = env.VEXMOOR_REALM_CONFIG_URL;
+    try {
+      for (const stalled of [false, true]) {
+        if (stalled) await restartDriver({ VEXMOOR_REALM_CONFIG_URL: gate.url('launcher-config.json') });
+        const frames = [], cards = [], closes = [];
+        for (let i = 0; i < 5; i++) {
+          const { frame, card } = await timedStart();
+          frames.push(frame);
+          cards.push(card);
+          closes.push(await timedClose());
+        }
+        const realmState = stalled ? 'stalled realm' : 'normal realm';
+        log(`${realmState}: frames ${frames.map(seconds)}, cards ${cards.map(seconds)}, closes ${closes.map(seconds)}`);
+        figures[`start to the page frame, median of 5, ${realmState}`] = median(frames);
+        figures[`start to the first Play card, median of 5, ${realmState}`] = median(cards);
+        figures[`closing to the process gone, median of 5, ${realmState}`] = median(closes);
+      }
+    } finally {
+      if (session) await closeLauncher();
+      gate.stop();
+      await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
+    }
+    await openLauncher();
   });
 
   // Last: the restarted program is no longer the driver's, so nothing can be driven after it.

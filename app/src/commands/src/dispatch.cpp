@@ -66,7 +66,13 @@ constexpr std::array kCommands = {
 bool handle_invoke(desktop::Invocation& call) {
   const auto* command = std::ranges::find(kCommands, std::string_view(call.command()), &Command::name);
   if (command == kCommands.end()) return false;
-  command->serve(call);
+  if (command->name == "patch_install") {
+    command->serve(call);
+    return true;
+  }
+  // One after another on the command thread, so the replies keep the calls' order and the window
+  // never waits on a body.
+  call.commands().post([serve = command->serve, held = std::move(call)]() mutable { serve(held); });
   return true;
 }
 

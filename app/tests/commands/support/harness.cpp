@@ -21,7 +21,7 @@ std::string failure_text(const std::optional<Reply>& reply) {
 std::optional<Reply> Harness::call(std::string name, desktop::Invocation::Payload payload,
                                    std::chrono::milliseconds limit) {
   page_ = std::make_shared<desktop::RecordingPage>();
-  auto invocation = desktop::make_invocation(std::move(name), std::move(payload), page_, state, runtime);
+  auto invocation = desktop::make_invocation(std::move(name), std::move(payload), page_, state, runtime, 1, &commands);
   if (!handle_invoke(invocation)) {
     // The layer answers "Command {} not found" itself; the dispatcher must not have replied.
     if (!page_->replies().empty()) throw std::logic_error("an unknown command was replied to");

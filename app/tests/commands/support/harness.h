@@ -13,6 +13,7 @@
 
 #include "desktop/app_state.h"
 #include "desktop/invocation.h"
+#include "desktop/serial_queue.h"
 #include "desktop/task_runtime.h"
 #include "desktop/testing.h"
 
@@ -53,6 +54,7 @@ class Harness {
 
   desktop::AppState state;
   desktop::TaskRuntime runtime{2};
+  desktop::SerialQueue commands;
 
  private:
   std::shared_ptr<desktop::RecordingPage> page_;

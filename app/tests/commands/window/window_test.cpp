@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "app/commands.h"
 #include "desktop/builder.h"
 #include "http_testing/server.h"
+#include "http_testing/silent_port.h"
 #include "json/value.h"
 #include "json/write.h"
 #include "launcher_core/config.h"
@@ -43,8 +45,12 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-// The page's report, or nullopt when the window could not be shown.
-std::optional<json::Value> run_page(const std::string& page, const fs::path& config_dir, const fs::path& data_dir) {
+using Clock = std::chrono::steady_clock;
+
+// The page's report, or nullopt when the window could not be shown. `seen` is told each command
+// as the main thread receives it.
+std::optional<json::Value> run_page(const std::string& page, const fs::path& config_dir, const fs::path& data_dir,
+                                    std::function<void(desktop::App&, const std::string&)> seen = {}) {
   desktop::Context context;
   context.identity = {"Vexmoor Launcher", "0.2.25", "com.brightwell.vexmoorlauncher", "vexmoor-launcher"};
   context.window.title = "Vexmoor Launcher";
@@ -55,6 +61,7 @@ std::optional<json::Value> run_page(const std::string& page, const fs::path& con
   std::optional<json::Value> report;
   desktop::App* running = nullptr;
   auto handler = [&](desktop::Invocation& call) {
+    if (seen) seen(*running, call.command());
     if (call.command() != "report") return handle_invoke(call);
     const auto* payload = std::get_if<json::Value>(&call.payload());
     const json::Value* value = payload ? payload->find("value") : nullptr;
@@ -127,6 +134,39 @@ TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
             R"({"index":2,"phase":"download","file":"a.txt"},{"index":3,"phase":"verify","file":"a.txt"},)"
             R"({"index":4,"phase":"done","file":null}]})");
   EXPECT_EQ(test_support::read_file(root / "a.txt"), "abc");
+}
+
+// A ping that waits for its whole bound (3 s) holds neither the window's loop nor the order of
+// the replies: the call after it reaches the main thread at once, work posted to the loop runs
+// meanwhile, and its reply comes after the ping's.
+TEST(CommandsWindow, ASlowCommandLeavesTheLoopTurningAndTheRepliesInOrder) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+  testing::TempDir temp;
+  testing::ScopedEnv appdata("APPDATA", base::path_text(temp.path()));
+  fs::path config_dir = launcher_core::config_dir();
+  fs::create_directories(config_dir);
+  testing::write_text(config_dir / "config.json", launcher_core::config_text({}));
+  auto silent = http_testing::SilentPort::open();
+  ASSERT_TRUE(silent) << silent.error();
+
+  std::optional<Clock::time_point> ping, state, turned;
+  auto seen = [&](desktop::App& app, const std::string& command) {
+    if (command == "ping_realm") {
+      ping = Clock::now();
+      app.post([&] { turned = Clock::now(); });
+    }
+    if (command == "get_state") state = Clock::now();
+  };
+  auto report = run_page("order.html?port=" + std::to_string(silent->port()), config_dir, temp.path() / "web-data", seen);
+  ASSERT_TRUE(report.has_value());
+  const auto* order = std::get_if<json::Value::Array>(&report->data);
+  ASSERT_TRUE(order && order->size() == 2);
+  EXPECT_EQ((*order)[0], json::parse(R"({"name":"ping_realm","value":null})").value()) << "no answer within its bound";
+  EXPECT_EQ((*order)[1], json::parse(R"({"name":"get_state"})").value());
+  ASSERT_TRUE(ping && state && turned);
+  // Far below the ping's 3 s: the loop was not held by it.
+  EXPECT_LT(*state - *ping, std::chrono::seconds(2));
+  EXPECT_LT(*turned - *ping, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ using SetupHook = std::move_only_function<std::expected<void, std::string>(App&)
 
 // Called on the main thread for every call from the page. Returns whether it knew the command;
 // for false the layer replies "Command {name} not found". It may move the invocation away to
-// reply later from any thread.
+// reply later from any thread; work that can wait belongs on `Invocation::commands()` or the
+// task runtime, never on the main thread.
 using CommandHandler = std::function<bool(Invocation&)>;
 
 struct BuildError {

@@ -12,6 +12,7 @@
 #include "desktop/app_state.h"
 #include "desktop/channel.h"
 #include "desktop/page_link.h"
+#include "desktop/serial_queue.h"
 #include "desktop/task_runtime.h"
 #include "json/value.h"
 
@@ -28,12 +29,14 @@ class Invocation {
   // The named arguments as one JSON value (normally an object), or raw bytes.
   using Payload = std::variant<json::Value, Bytes>;
 
-  // Where the call came from and where its reply goes. `state` and `runtime` outlive the call.
+  // Where the call came from and where its reply goes. `state`, `runtime` and `commands` outlive
+  // the call.
   struct Source {
     std::shared_ptr<PageLink> page;
     std::uint64_t call = 0;  // the page's number of this call, echoed in the reply
     AppState* state = nullptr;
     TaskRuntime* runtime = nullptr;
+    SerialQueue* commands = nullptr;
   };
 
   Invocation(std::string command, Payload payload, Source source);
@@ -47,6 +50,8 @@ class Invocation {
   [[nodiscard]] const Payload& payload() const { return payload_; }
   [[nodiscard]] AppState& state() const { return *source_.state; }
   [[nodiscard]] TaskRuntime& runtime() const { return *source_.runtime; }
+  // The application's command thread: work that may wait runs there, never on the main thread.
+  [[nodiscard]] SerialQueue& commands() const { return *source_.commands; }
   // The page-side channel `id` of the page this call came from (see parse_channel_id).
   [[nodiscard]] Channel channel(std::uint32_t id) const { return Channel(id, source_.page); }
   // True while the reply has not been sent and the invocation was not moved from.

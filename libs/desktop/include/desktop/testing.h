@@ -60,6 +60,11 @@ class RecordingPage : public PageLink {
     if (!changed_.wait_for(lock, timeout, [&] { return !replies_.empty(); })) return std::nullopt;
     return replies_.front();
   }
+  // Waits until `count` replies have arrived.
+  bool wait_replies(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return replies_.size() >= count; });
+  }
   // Waits until `count` channel ends have arrived.
   bool wait_ends(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
@@ -90,8 +95,8 @@ class RecordingPage : public PageLink {
 
 inline Invocation make_invocation(std::string command, Invocation::Payload payload,
                                   std::shared_ptr<PageLink> page, AppState& state, TaskRuntime& runtime,
-                                  std::uint64_t call = 1) {
-  return Invocation(std::move(command), std::move(payload), {std::move(page), call, &state, &runtime});
+                                  std::uint64_t call = 1, SerialQueue* commands = nullptr) {
+  return Invocation(std::move(command), std::move(payload), {std::move(page), call, &state, &runtime, commands});
 }
 
 }  // namespace desktop

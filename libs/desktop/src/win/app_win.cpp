@@ -1,6 +1,6 @@
 // The window on Windows: a Win32 window hosting WebView2 through our own interface declarations.
-// Everything here runs on the main thread except WinPage's PageLink members and App::post/exit,
-// which only queue work and wake the window.
+// Everything here runs on the main thread except App::post/exit, which only queue work and wake
+// the window; replies and channel traffic reach it through the page's outbox.
 #include <windows.h>
 
 #include <shlwapi.h>
@@ -15,8 +15,8 @@
 #include "app_impl.h"
 #include "com.h"
 #include "dialogs.h"
-#include "json/value.h"
 #include "json/write.h"
+#include "outbox.h"
 #include "page_server.h"
 #include "platform_services.h"
 #include "runtime.h"
@@ -100,61 +100,6 @@ MainQueue& main_queue() {
 }
 
 struct Shell;
-
-// Replies and channel traffic for the page, queued from any thread and drained on the main thread
-// in one go, so a flood of channel messages becomes one web message per drain.
-class WinPage : public PageLink, public std::enable_shared_from_this<WinPage> {
- public:
-  struct Reply {
-    std::uint64_t call;
-    bool ok;
-    std::string json;
-  };
-  struct Message {
-    std::uint32_t channel;
-    std::uint64_t index;
-    std::string json;
-  };
-  struct End {
-    std::uint32_t channel;
-    std::uint64_t count;
-  };
-  using Item = std::variant<Reply, Message, End>;
-
-  explicit WinPage(Shell* shell) : shell_(shell) {}
-
-  void reply(std::uint64_t call, bool ok, std::string json) override {
-    queue(Reply{call, ok, std::move(json)});
-  }
-  void channel_message(std::uint32_t channel, std::uint64_t index, std::string json) override {
-    queue(Message{channel, index, std::move(json)});
-  }
-  void channel_end(std::uint32_t channel, std::uint64_t count) override { queue(End{channel, count}); }
-
-  // Main thread: the window is going; later traffic is dropped.
-  void detach() {
-    std::scoped_lock lock(mutex_);
-    shell_ = nullptr;
-    outbox_.clear();
-  }
-
- private:
-  void queue(Item item) {
-    std::scoped_lock lock(mutex_);
-    if (!shell_) return;
-    outbox_.push_back(std::move(item));
-    if (scheduled_) return;
-    scheduled_ = true;
-    main_queue().post([self = shared_from_this()] { self->drain(); });
-  }
-
-  void drain();
-
-  std::mutex mutex_;
-  Shell* shell_;
-  std::vector<Item> outbox_;
-  bool scheduled_ = false;
-};
 
 int scale(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }
 
@@ -352,7 +297,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
   int exit_code = 0;
   bool quitting = false;
   std::unique_ptr<WinWindowHandle> handle;
-  std::shared_ptr<WinPage> page;
+  std::shared_ptr<Outbox> page;
   Ref<wv2::Environment> environment;
   Ref<wv2::Controller> controller;
   Ref<wv2::WebView> view;
@@ -360,13 +305,13 @@ struct Shell : std::enable_shared_from_this<Shell> {
   std::map<std::uint64_t, std::uint64_t> calls;  // our call number -> the page's
   std::uint64_t next_call = 1;
   bool page_ready = false;
-  std::vector<WinPage::Item> waiting;  // channel traffic held until the page is ready
+  std::vector<Outbox::Item> waiting;  // channel traffic held until the page is ready
 
   explicit Shell(App::Impl& impl) : impl(impl), server(impl.context) {}
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
   ~Shell() {
-    if (page) page->detach();
+    if (page) page->close();
     if (controller) controller->v->Close(controller.get());
     view = nullptr;
     controller = nullptr;
@@ -490,8 +435,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     if (view) view->v->PostWebMessageAsString(view.get(), widen(text).c_str());
   }
 
-  void deliver(WinPage::Item item) {
-    if (auto* reply = std::get_if<WinPage::Reply>(&item)) {
+  void deliver(Outbox::Item item) {
+    if (auto* reply = std::get_if<Outbox::Reply>(&item)) {
       auto found = calls.find(reply->call);
       if (found == calls.end()) return;  // its document is gone
       std::uint64_t page_call = found->second;
@@ -511,9 +456,9 @@ struct Shell : std::enable_shared_from_this<Shell> {
     batch.begin_array();
     for (const auto& item : waiting) {
       batch.begin_array();
-      if (const auto* message = std::get_if<WinPage::Message>(&item)) {
+      if (const auto* message = std::get_if<Outbox::Message>(&item)) {
         batch.value(message->channel).value(message->index).value(message->json);
-      } else if (const auto* end = std::get_if<WinPage::End>(&item)) {
+      } else if (const auto* end = std::get_if<Outbox::End>(&item)) {
         batch.value(end->channel).value(-1).value(end->count);
       }
       batch.end_array();
@@ -525,19 +470,6 @@ struct Shell : std::enable_shared_from_this<Shell> {
 
   LRESULT on_window_message(UINT message, WPARAM wparam, LPARAM lparam);
 };
-
-void WinPage::drain() {
-  std::vector<Item> items;
-  Shell* shell;
-  {
-    std::scoped_lock lock(mutex_);
-    items.swap(outbox_);
-    scheduled_ = false;
-    shell = shell_;
-  }
-  if (!shell) return;
-  for (auto& item : items) shell->deliver(std::move(item));
-}
 
 template <class Handler, class Method>
 void listen(Shell& shell,
@@ -643,32 +575,10 @@ HRESULT Shell::on_web_message(wv2::WebView*, wv2::WebMessageReceivedEventArgs* a
   return S_OK;
 }
 
-// `call_text` is {"cmd": name, "args": value} or {"cmd": name, "raw": [bytes]}.
 void Shell::invoke(std::uint64_t page_call, std::string_view call_text) {
   std::uint64_t call = next_call++;
   calls.emplace(call, page_call);
-  auto parsed = json::parse(call_text);
-  const json::Value* name = parsed ? parsed->find("cmd") : nullptr;
-  auto command = name ? json::as_string(*name) : std::unexpected(json::ValueError{});
-  if (!command) {  // only a page bypassing bridge.js sends this
-    page->reply(call, false, json::write(std::string_view("malformed command call")));
-    return;
-  }
-  Invocation::Payload payload = json::Value{};
-  if (const json::Value* raw = parsed->find("raw")) {
-    Invocation::Bytes bytes;
-    if (const auto* list = std::get_if<json::Value::Array>(&raw->data)) {
-      for (const auto& byte : *list) {
-        if (const auto* b = std::get_if<std::uint64_t>(&byte.data))
-          bytes.push_back(static_cast<std::uint8_t>(*b));
-      }
-    }
-    payload = std::move(bytes);
-  } else if (const json::Value* arguments = parsed->find("args")) {
-    payload = *arguments;
-  }
-  serve_call(*impl.owner.load(),
-             Invocation(*command, std::move(payload), {page, call, &impl.state, &impl.runtime}));
+  serve_page_call(*impl.owner.load(), page, call, call_text);
 }
 
 // The window shows our origin only; a new document starts with nothing queued for the old one.
@@ -806,7 +716,10 @@ bool Shell::create_window() {
   if (icons[1]) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons[1]));
   place();
   handle = std::make_unique<WinWindowHandle>(window, settings);
-  page = std::make_shared<WinPage>(this);
+  page = std::make_shared<Outbox>([](std::move_only_function<void()> work) { main_queue().post(std::move(work)); },
+                                  [this](std::vector<Outbox::Item> items) {
+                                    for (auto& item : items) deliver(std::move(item));
+                                  });
   impl.window_created(*handle);
   if (settings.visible) {
     ShowWindow(window, handle->show_command());
@@ -834,6 +747,11 @@ void Shell::place() {
 }
 
 }  // namespace
+
+// The commands' shell calls (ShellExecuteW, also "runas") may reach shell extensions through COM,
+// which wants a single-threaded apartment, kept for the thread's life. Nothing a command does
+// needs the window's thread: no command takes a window handle or touches the web view.
+void prepare_command_thread() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); }
 
 int App::run() {
   // Crisp text at any scale; a manifest may have said so already.

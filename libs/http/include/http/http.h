@@ -30,9 +30,10 @@ namespace http {
 
 struct Options {
   std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
-  // No byte for this long ends the request: "Network Error" before the body, an `IoError` of kind
-  // TimedOut while reading it.
-  std::chrono::milliseconds stall_timeout = std::chrono::seconds(60);
+  // No byte for this long ends the request: "Network Error: timed out reading response" before the
+  // body, an `IoError` of kind TimedOut ("timed out reading response") while reading it. A body
+  // that keeps coming, however slowly, is never cut.
+  std::chrono::milliseconds stall_timeout = std::chrono::seconds(30);
   std::string user_agent = default_user_agent();
   // PEM text of one more certificate authority trusted besides the built-in public roots (tests).
   std::string extra_ca_pem = {};

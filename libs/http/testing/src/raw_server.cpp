@@ -36,6 +36,11 @@ struct RawServer::Impl {
     }
     auto reply = handler(head.substr(0, head.find("\r\n\r\n")));
     bool sent = detail::send_all(connection, reply.bytes);
+    for (std::size_t i = 0; sent && i < reply.trickle.size() && !stopping; ++i) {
+      // The pause doubles as a watch on the peer: a readable socket here means it has gone.
+      if (detail::wait_readable(connection, static_cast<int>(reply.trickle_every.count()))) return;
+      sent = detail::send_all(connection, reply.trickle.substr(i, 1));
+    }
     if (reply.reset) detail::reset_on_close(connection);
     if (!sent || !reply.hold_open) return;
     while (!stopping) {

@@ -13,6 +13,7 @@
 // sent, and the connection closed (or, with `hold_open`, kept silent until the peer leaves or the
 // server stops). `stop()` (also the destructor) ends the thread; it is safe to call twice.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -26,6 +27,8 @@ struct RawReply {
   std::string bytes = {};
   bool hold_open = false;  // after sending, keep the connection open and silent
   bool reset = false;      // after sending, end the connection with a reset instead of a close
+  std::string trickle = {};  // after `bytes`: sent one byte at a time, `trickle_every` apart
+  std::chrono::milliseconds trickle_every{0};
 };
 
 // Called with the request head (request line and headers, up to the blank line).

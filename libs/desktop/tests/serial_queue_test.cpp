@@ -1,0 +1,74 @@
+#include "desktop/serial_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SerialQueue, RunsInPostingOrderOnOneThreadOfItsOwn) {
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  std::promise<void> done;
+  {
+    desktop::SerialQueue queue;
+    for (int i = 0; i < 50; ++i) {
+      queue.post([&, i] {
+        order.push_back(i);
+        threads.push_back(std::this_thread::get_id());
+        if (i == 0) queue.post([&] { done.set_value(); });  // from inside: after what is queued now
+      });
+    }
+    ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  }
+  ASSERT_EQ(order.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+  for (auto id : threads) EXPECT_EQ(id, threads[0]);
+}
+
+TEST(SerialQueue, DestructionWaitsForTheRunningPieceAndDropsTheRest) {
+  std::latch started(1), release(1);
+  std::atomic<bool> finished = false, later_ran = false;
+  auto dropped = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = dropped;
+  {
+    std::jthread releaser;  // joined after the queue has gone
+    desktop::SerialQueue queue;
+    queue.post([&] {
+      started.count_down();
+      release.wait();
+      finished = true;
+    });
+    queue.post([&, held = std::move(dropped)] { later_ran = true; });
+    started.wait();
+    // Lets the piece end a little later, most likely while the destructor waits for it.
+    releaser = std::jthread([&] {
+      std::this_thread::sleep_for(20ms);
+      release.count_down();
+    });
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(later_ran);
+  EXPECT_TRUE(watch.expired()) << "what never ran is released";
+}
+
+TEST(SerialQueue, PrepareRunsFirstOnTheQueuesThread) {
+  std::thread::id prepared, ran;
+  std::promise<void> done;
+  desktop::SerialQueue queue([&] { prepared = std::this_thread::get_id(); });
+  queue.post([&] {
+    ran = std::this_thread::get_id();
+    done.set_value();
+  });
+  ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(prepared, ran);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "app/open_config_store.h"
 #include "launcher_core/config.h"
 #include "launcher_core/store.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ using namespace std::chrono_literals;
 class OddFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("odd-config-files-" + std::to_string(getpid()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir());
     fs::create_directories(root_ / "appdata" / "vexmoor-launcher");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   fs::path dir() const { return root_ / "config"; }
   fs::path file() const { return dir() / "config.json"; }
@@ -51,7 +45,8 @@ class OddFiles : public ::testing::Test {
     return std::unexpected("the store's opening waited on a FIFO");
   }
 
-  fs::path root_;
+  test_support::TempDir temp_;
+  const fs::path root_ = temp_.path();
   desktop::AppState state_;
 };
 

@@ -199,7 +199,8 @@ TEST(WinWindow, AFailingSetupHookSaysSoInAMessageBoxAndEndsWith101) {
   const std::string failure = "failed to open config store: config store error: io error at x: denied";
   desktop::Builder builder;
   builder.setup([&](desktop::App&) -> std::expected<void, std::string> { return std::unexpected(failure); });
-  builder.web_data_dir(scratch_dir());
+  test_support::TempDir data;
+  builder.web_data_dir(data.path());
   auto app = std::move(builder).build(fixture_context());
   ASSERT_TRUE(app.has_value());
   std::optional<Box> box;

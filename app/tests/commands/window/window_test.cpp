@@ -141,11 +141,11 @@ TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
 // meanwhile, and its reply comes after the ping's.
 TEST(CommandsWindow, ASlowCommandLeavesTheLoopTurningAndTheRepliesInOrder) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-  testing::TempDir temp;
+  test_support::TempDir temp;
   testing::ScopedEnv appdata("APPDATA", base::path_text(temp.path()));
   fs::path config_dir = launcher_core::config_dir();
   fs::create_directories(config_dir);
-  testing::write_text(config_dir / "config.json", launcher_core::config_text({}));
+  test_support::write_file(config_dir / "config.json", launcher_core::config_text({}));
   auto silent = http_testing::SilentPort::open();
   ASSERT_TRUE(silent) << silent.error();
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ class TempDir {
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : name)
       if (c == '/' || c == '\\') c = '-';
-    path_ = std::filesystem::temp_directory_path() / ("vexmoor-core-" + name);
+    // Unique per run too: several builds' suites may run at once on one machine.
+    path_ = std::filesystem::temp_directory_path() /
+            ("vexmoor-core-" + name + "-" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -52,11 +52,15 @@ macro(vexmoor_add_googletest)
 endmacro()
 
 # A test executable: vexmoor_test(NAME json_tests SOURCES ... DEPS ... [LABELS gui] [TIMEOUT s]
-#                                 [RESOURCE_LOCK name])
-# Natively every test case becomes one ctest (label `unit` unless given); under Wine the whole
-# executable is one ctest labelled `wine`, so a run pays for one Wine process per executable.
+#                                 [WINE_TIMEOUT s] [RESOURCE_LOCK name])
+# Natively every test case becomes one ctest (label `unit` unless given) with a time-out of its
+# own, TIMEOUT (default 60 s); under Wine the whole executable is one ctest labelled `wine`, so a
+# run pays for one Wine process per executable, and WINE_TIMEOUT (default 60 s) bounds all its
+# cases. Either way a hang ends soon, and the output ctest keeps ends with the hung case's
+# "[ RUN ]" line. Wine tests start once the `wine_prefix` fixture has made the prefix and started
+# its session, so no test's time pays for that.
 function(vexmoor_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;WINE_TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set(lock)
   if(ARG_RESOURCE_LOCK)
@@ -64,11 +68,21 @@ function(vexmoor_test)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock_main vexmoor::options)
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 60)
+  endif()
+  if(NOT ARG_WINE_TIMEOUT)
+    set(ARG_WINE_TIMEOUT 60)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    get_property(have_prefix_test GLOBAL PROPERTY vexmoor_wine_prefix_test)
+    if(NOT have_prefix_test)
+      set_property(GLOBAL PROPERTY vexmoor_wine_prefix_test ON)
+      add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
+      set_tests_properties(wine_prefix PROPERTIES LABELS wine TIMEOUT 300 FIXTURES_SETUP wine_prefix)
+    endif()
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "wine;${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock})
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS "wine;${ARG_LABELS}" TIMEOUT ${ARG_WINE_TIMEOUT}
+                                                FIXTURES_REQUIRED wine_prefix ${lock})
   else()
     if(NOT ARG_LABELS)
       set(ARG_LABELS unit)

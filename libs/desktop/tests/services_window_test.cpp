@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/file.h"
 #include "desktop/builder.h"
@@ -60,6 +63,20 @@ GtkWindow* find_dialog(Check is_kind) {
 
 GtkWindow* main_window() {
   return find_dialog([](GtkWindow* w) { return !GTK_IS_DIALOG(w) && gtk_window_get_transient_for(w) == nullptr; });
+}
+
+// The whole lines in `file` once there are `count` of them (or what there is after 30 s). Openers
+// run unawaited, one process each: when they write, and in which order, is not the program's.
+std::vector<std::string> lines_when(const fs::path& file, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    std::string text = base::read_file(file).value_or("");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
+    if (lines.size() >= count || std::chrono::steady_clock::now() >= deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 class ServicesWindow : public ::testing::Test {
@@ -135,8 +152,9 @@ TEST_F(ServicesWindow, LinksForANewWindowOpenInTheSystemBrowserAndOthersAreLeftA
   Run links = open("index.html#links");
   ASSERT_TRUE(links.report) << "no report";
   EXPECT_EQ(text_of(links.report->find("at")), "vexmoor://localhost/index.html#same") << "the page did not navigate away";
-  EXPECT_EQ(base::read_file(opened).value_or(""),
-            "https://vexmoor.net/nuevo\nhttps://vexmoor.net/cuenta\nmailto:soporte@vexmoor.net\n");
+  EXPECT_THAT(lines_when(opened, 3),
+              testing::UnorderedElementsAre("https://vexmoor.net/nuevo", "https://vexmoor.net/cuenta",
+                                            "mailto:soporte@vexmoor.net"));
 
   fs::remove(opened);
   fs::path shown = root_ / "Diablo II" / "Game.exe";
@@ -154,8 +172,9 @@ TEST_F(ServicesWindow, LinksForANewWindowOpenInTheSystemBrowserAndOthersAreLeftA
   EXPECT_EQ(text_of(member(*direct.report, "missing").find("rejected")),
             "cannot show /no/such/file.txt: no such file or folder");
   // Without a file manager on the session bus, the item's folder is opened.
-  EXPECT_EQ(base::read_file(opened).value_or(""),
-            "file://" + (root_ / "Diablo%20II").string() + "\nhttps://vexmoor.net/directo\n");
+  EXPECT_THAT(lines_when(opened, 2),
+              testing::UnorderedElementsAre("file://" + (root_ / "Diablo%20II").string(),
+                                            "https://vexmoor.net/directo"));
 }
 
 TEST_F(ServicesWindow, AlertAndConfirmAreNativeBoxes) {

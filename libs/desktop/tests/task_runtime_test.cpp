@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <latch>
 #include <stdexcept>
 #include <thread>
 
@@ -12,6 +11,9 @@ namespace {
 
 using desktop::TaskError;
 using namespace std::chrono_literals;
+
+// Threads meet on futures (a mutex and a condition variable): std::latch and the other atomic waits
+// of mingw-w64's libstdc++ 12 can lose a wake-up that lands between a waiter's check and its sleep.
 
 TEST(TaskError, Texts) {
   struct Case {
@@ -51,12 +53,14 @@ TEST(TaskRuntime, BlockingWorkHandsItsResultToAWorker) {
 
 TEST(TaskRuntime, WaitingForBlockingWorkHoldsNoWorker) {
   desktop::TaskRuntime runtime(1);  // one worker: a waiting task would starve the releasing one
-  std::latch released(1);
+  std::promise<void> released;
+  std::future<void> release = released.get_future();
   std::promise<void> done;
   runtime.spawn([&] {
-    runtime.spawn_blocking([&] { released.wait(); }, [&](std::expected<void, TaskError>) { done.set_value(); });
+    runtime.spawn_blocking([&] { release.wait(); },
+                           [&](std::expected<void, TaskError>) { done.set_value(); });
   });
-  runtime.spawn([&] { released.count_down(); });
+  runtime.spawn([&] { released.set_value(); });
   EXPECT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
 }
 
@@ -93,10 +97,11 @@ TEST(TaskRuntime, ShutdownCancelsWorkThatHasNotStarted) {
   bool first_done = false;
   {
     desktop::TaskRuntime runtime(1);
-    std::latch started(1);
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
     runtime.spawn_blocking(
         [&] {
-          started.count_down();
+          started.set_value();
           std::this_thread::sleep_for(100ms);
           return 1;
         },
@@ -104,7 +109,7 @@ TEST(TaskRuntime, ShutdownCancelsWorkThatHasNotStarted) {
           first_done = r.has_value();  // running work is waited for
           late_id = runtime.spawn_blocking([] { return 2; }, [&](std::expected<int, TaskError> r2) { late = r2; });
         });
-    started.wait();
+    running.wait();
   }
   EXPECT_TRUE(first_done);
   ASSERT_TRUE(late.has_value());

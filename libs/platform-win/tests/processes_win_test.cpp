@@ -18,6 +18,14 @@ using platform_win::KillCounts;
 using platform_win::PlatformError;
 namespace fs = std::filesystem;
 
+// Whether the starter's child is started: ending it before then fails the start itself.
+bool child_started(const stub::Process& starter) {
+  const std::wstring name = L"vexmoor-starter-" + std::to_wstring(starter.pid());
+  HANDLE event = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+  if (event) ::CloseHandle(event);
+  return event != nullptr;
+}
+
 class Processes : public testing::Test {
  protected:
   void TearDown() override {
@@ -49,7 +57,10 @@ TEST_F(Processes, EveryGameProcessIsTerminatedWhateverItsCaseOrParent) {
   stub::Process not_a_game(copy_as(L"agame.exe"), L"--sleep 10000");
   stub::Process starter(stub::starter(), L"--start \"" + stub::game().wstring() + L"\" 10000");  // a grandchild
   ASSERT_TRUE(stub::wait_until(
-      [] { return std::ranges::count(stub::processes(), std::wstring(L"Game.exe"), &stub::Entry::name) == 2; },
+      [&] {
+        return child_started(starter) &&
+               std::ranges::count(stub::processes(), std::wstring(L"Game.exe"), &stub::Entry::name) == 2;
+      },
       5s));
 
   auto counts = platform_win::kill_game_processes();

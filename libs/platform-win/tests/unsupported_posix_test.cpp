@@ -40,13 +40,18 @@ class OpenFolder : public testing::Test {
   void TearDown() override {
     ::setenv("PATH", saved_path_.c_str(), 1);
   }
+  // The opener runs unawaited: it writes its arguments beside itself and renames them into place,
+  // so that the file, once there, is whole.
   void install_fake_opener() {
-    std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                                        "\"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.args\"\n";
     fs::permissions(dir_ / "xdg-open", fs::perms::owner_all);
   }
   std::string recorded_args() {
     const fs::path file = dir_ / "xdg-open.args";
-    for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ostringstream text;
     text << std::ifstream(file).rdbuf();
     return text.str();

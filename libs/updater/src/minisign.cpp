@@ -80,7 +80,8 @@ std::string key_id_text(const KeyId& id) {
     text += digits[*it >> 4];
     text += digits[*it & 0xf];
   }
-  return text;
+  std::size_t first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
 }
 
 std::expected<PublicKey, UpdateError> read_public_key(std::string_view file_text) {

@@ -79,6 +79,13 @@ TEST_F(MinisignTest, TamperedFileOtherKeyAndEditedCommentFail) {
   }
 }
 
+TEST(MinisignText, KeyIdsReadAsTheToolPrintsThem) {
+  EXPECT_EQ(key_id_text({0x46, 0xB0, 0xBB, 0x13, 0x7E, 0xDA, 0x3D, 0x14}), "143DDA7E13BBB046");
+  EXPECT_EQ(key_id_text({0x77, 0x6F, 0x17, 0x91, 0x92, 0x08, 0x14, 0x06}), "614089291176F77");
+  EXPECT_EQ(key_id_text({0x01, 0, 0, 0, 0, 0, 0, 0}), "1");
+  EXPECT_EQ(key_id_text({}), "0");
+}
+
 TEST(MinisignText, MalformedKeysAndSignatures) {
   const std::string key_line = "RWR0lUmvFrmSkpOwgeRsz79wRaEttqXJhKLYksKu0B/IQGIfOI5520k/";
   const std::string comment = "untrusted comment: minisign public key 9292B916AF499574\n";

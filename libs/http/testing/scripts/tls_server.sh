@@ -25,6 +25,15 @@ certificate() {  # name, subjectAltName
     -extfile "$dir/$1.ext" -out "$dir/$1.pem" 2>/dev/null
 }
 
+# Whether the server on port $1 shows the certificate $2. Another server may hold a port already
+# (another build's test server, say): ours then fails to bind, but until it has ended, a bare
+# connection would take that server for ours.
+serves() {
+  local shown
+  shown=$(timeout 5 openssl s_client -connect "127.0.0.1:$1" </dev/null 2>/dev/null | openssl x509 -noout -fingerprint 2>/dev/null) &&
+    [ "$shown" = "$(openssl x509 -in "$2" -noout -fingerprint)" ]
+}
+
 start() {
   stop
   mkdir -p "$dir/www" "$dir/temp"
@@ -58,7 +67,7 @@ CONF
     echo $! >"$dir/pid"
     for _ in $(seq 50); do
       if ! kill -0 "$(cat "$dir/pid")" 2>/dev/null; then break; fi
-      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$wrong") 2>/dev/null; then
+      if serves "$port" "$dir/server.pem" && serves "$wrong" "$dir/wrong.pem"; then
         echo "$port" >"$dir/port"
         echo "$wrong" >"$dir/wrong_port"
         return 0

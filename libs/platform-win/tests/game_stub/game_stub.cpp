@@ -4,7 +4,8 @@
 //                            "VexmoorGameWindow"; end when both are closed or after MS milliseconds
 //                            (one process cannot hold two classes whose names differ only in case)
 //   --record FILE ARG...     write each ARG on its own line to FILE (UTF-8), then stay 10 s
-//   --start EXE MS           start "EXE --sleep MS" as our own child and wait for it
+//   --start EXE MS           start "EXE --sleep MS" as our own child and wait for it; once it is
+//                            started, an event "vexmoor-starter-PID" (our process id) exists
 #include <windows.h>
 #include <shellapi.h>
 
@@ -64,7 +65,10 @@ int start(const wchar_t* exe, const wchar_t* ms) {
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return 2;
+  const std::wstring name = L"vexmoor-starter-" + std::to_wstring(::GetCurrentProcessId());
+  HANDLE started = ::CreateEventW(nullptr, TRUE, TRUE, name.c_str());
   ::WaitForSingleObject(info.hProcess, INFINITE);
+  if (started) ::CloseHandle(started);
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
   return 0;

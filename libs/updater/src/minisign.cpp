@@ -80,6 +80,8 @@ std::string key_id_text(const KeyId& id) {
     text += digits[*it >> 4];
     text += digits[*it & 0xf];
   }
+  // minisign prints the id as a number: without leading zeros.
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
   return text;
 }
 

@@ -46,6 +46,20 @@ TEST_F(MinisignTest, PreHashedAndLegacySignaturesVerify) {
             std::string::npos);
 }
 
+// One key in sixteen has an id that starts with a zero, which the tool leaves out.
+TEST(MinisignKeyId, ReadsAsTheToolPrintsIt) {
+  const struct {
+    KeyId id;
+    const char* text;
+  } cases[] = {
+      {{0xef, 0xcd, 0xab, 0x89, 0x67, 0x45, 0x23, 0x01}, "123456789ABCDEF"},
+      {{0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe}, "FEDCBA9876543210"},
+      {{0x05, 0, 0, 0, 0, 0, 0, 0}, "5"},
+      {{}, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_id_text(c.id), c.text);
+}
+
 TEST_F(MinisignTest, TamperedFileOtherKeyAndEditedCommentFail) {
   const std::string text = sign(keys_, file_, "version:1.0.0");
   const std::string legacy = sign(keys_, file_, "version:1.0.0", true);

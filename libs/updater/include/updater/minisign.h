@@ -51,7 +51,8 @@ struct Signature {
 [[nodiscard]] std::expected<void, UpdateError> verify_file(const PublicKey& key, const Signature& signature,
                                                            base::File& file, const std::filesystem::path& path);
 
-// The key id as minisign prints it: 16 upper-case hex digits, last byte first.
+// The key id as minisign prints it: upper-case hex of the id read as a little-endian number,
+// without leading zeros.
 [[nodiscard]] std::string key_id_text(const KeyId& id);
 
 }  // namespace updater

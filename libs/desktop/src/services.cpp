@@ -137,8 +137,9 @@ Service dialogs() {
     if (k == "warning") box.kind = platform::MessageKind::Warning;
     else if (k == "error") box.kind = platform::MessageKind::Error;
     else if (k != "info") {
-      return reject(std::move(call), invalid_args(call, "kind", "unknown kind " + std::string(k) +
-                                                                    ", expected info, warning or error"));
+      // The text first: it reads the call's name, which the move below takes away.
+      std::string text = invalid_args(call, "kind", "unknown kind " + k + ", expected info, warning or error");
+      return reject(std::move(call), text);
     }
     platform::show_message(app, std::move(box), reply_to(std::move(call)));
   };

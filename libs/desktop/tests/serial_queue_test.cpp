@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <latch>
 #include <thread>
 #include <vector>
 
@@ -34,7 +33,8 @@ TEST(SerialQueue, RunsInPostingOrderOnOneThreadOfItsOwn) {
 }
 
 TEST(SerialQueue, DestructionWaitsForTheRunningPieceAndDropsTheRest) {
-  std::latch started(1), release(1);
+  // Promises, not latches: a latch's wake-up can be lost with the Windows toolchain's libstdc++.
+  std::promise<void> started, release;
   std::atomic<bool> finished = false, later_ran = false;
   auto dropped = std::make_shared<int>(0);
   std::weak_ptr<int> watch = dropped;
@@ -42,16 +42,16 @@ TEST(SerialQueue, DestructionWaitsForTheRunningPieceAndDropsTheRest) {
     std::jthread releaser;  // joined after the queue has gone
     desktop::SerialQueue queue;
     queue.post([&] {
-      started.count_down();
-      release.wait();
+      started.set_value();
+      release.get_future().wait();
       finished = true;
     });
     queue.post([&, held = std::move(dropped)] { later_ran = true; });
-    started.wait();
+    started.get_future().wait();
     // Lets the piece end a little later, most likely while the destructor waits for it.
     releaser = std::jthread([&] {
       std::this_thread::sleep_for(20ms);
-      release.count_down();
+      release.set_value();
     });
   }
   EXPECT_TRUE(finished);

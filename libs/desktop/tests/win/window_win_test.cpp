@@ -197,6 +197,7 @@ TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsIt
 
 TEST(WinWindow, AFailingSetupHookSaysSoInAMessageBoxAndEndsWith101) {
   const std::string failure = "failed to open config store: config store error: io error at x: denied";
+  StandinRuntime runtime;
   desktop::Builder builder;
   builder.setup([&](desktop::App&) -> std::expected<void, std::string> { return std::unexpected(failure); });
   test_support::TempDir data;

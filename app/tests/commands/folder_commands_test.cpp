@@ -7,7 +7,7 @@
 #include "json/write.h"
 #include "base/path_text.h"
 #include "support/harness.h"
-#include "support/scoped_env.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace app {
@@ -52,8 +52,8 @@ TEST_F(FolderCommandsTest, OpenFolderRepliesTheBareErrorWhenTheFolderCannotBeMad
 }
 
 TEST_F(FolderCommandsTest, DefaultPathAndDetectReplyTexts) {
-  testing::ScopedEnv profile("USERPROFILE", base::path_text(temp.path()));
-  testing::ScopedEnv drive("SystemDrive", std::nullopt);
+  test_support::ScopedEnv profile("USERPROFILE", base::path_text(temp.path()));
+  test_support::ScopedEnv drive("SystemDrive", std::nullopt);
   EXPECT_EQ(harness.call_json("default_install_path"), ok(json::write(base::path_text(temp.path() / "Diablo II Vexmoor"))));
   EXPECT_EQ(harness.call_json("detect_installs"), ok("[]"));
   test_support::write_file(temp.path() / "Desktop" / "D2" / "Game.exe", "");

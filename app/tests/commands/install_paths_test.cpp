@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "base/path_text.h"
-#include "support/scoped_env.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace app {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ScopedEnv;
+using test_support::ScopedEnv;
 using test_support::TempDir;
 
 void make_game(const fs::path& folder) {

@@ -7,14 +7,14 @@
 #include "http_testing/server.h"
 #include "realm_commands.h"
 #include "support/harness.h"
-#include "support/scoped_env.h"
+#include "test_support/scoped_env.h"
 
 namespace app {
 namespace {
 
 using testing::error;
 using testing::ok;
-using testing::ScopedEnv;
+using test_support::ScopedEnv;
 
 class RealmCommandsTest : public ::testing::Test {
  protected:

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/io_error.h"
-#include "test_env.h"
 #include "test_support/config_file.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace launcher_core {
@@ -135,7 +135,7 @@ TEST(ConfigDir, FollowsAppdata) {
       {"roaming", std::filesystem::path("roaming") / "com.brightwell.vexmoorlauncher"},
   };
   for (const auto& c : cases) {
-    test::ScopedEnv appdata("APPDATA", c.appdata);
+    test_support::ScopedEnv appdata("APPDATA", c.appdata ? std::optional<std::string>(c.appdata) : std::nullopt);
     EXPECT_EQ(config_dir(), c.expected) << (c.appdata ? c.appdata : "(unset)");
   }
 }

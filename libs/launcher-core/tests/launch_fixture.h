@@ -9,7 +9,7 @@
 #include <string>
 
 #include "launcher_core/store.h"
-#include "test_env.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace launcher_core::test {
@@ -29,7 +29,7 @@ class LaunchTest : public testing::Test {
   }
 
   test_support::TempDir appdata_;
-  ScopedEnv appdata_env_{"APPDATA", text(appdata_.path()).c_str()};
+  test_support::ScopedEnv appdata_env_{"APPDATA", text(appdata_.path())};
   ConfigStore store_{config_dir()};
 };
 

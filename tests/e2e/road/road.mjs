@@ -148,6 +148,16 @@ async function withGame() {
 
 const gateManifests = (gate) => ({ manifests: { base: gate.url('manifests/base.json'), maps: gate.url('manifests/maps.json') } });
 
+// A bigger base archive published behind the gate, and the launcher restarted until it sees it.
+async function reopenWithAChangedBase(gate, size) {
+  base['Patch_D2.mpq'] = bytes(size);
+  realm.publish('base', base);
+  realm.writeConfig(gateManifests(gate));
+  await closeLauncher();
+  await openLauncher();
+  await waitFor('Hay archivos por actualizar.', 60000);
+}
+
 async function closeLauncher() {
   await session.end().catch((error) => log(`ending the session: ${error.message}`));
   session = undefined;
@@ -442,12 +452,7 @@ async function road() {
     const gate = new Gate(realm.www);
     await gate.start();
     try {
-      base['Patch_D2.mpq'] = bytes(2 * MiB + 8192);
-      realm.publish('base', base);
-      realm.writeConfig(gateManifests(gate));
-      await closeLauncher();
-      await openLauncher();
-      await waitFor('Hay archivos por actualizar.', 60000);
+      await reopenWithAChangedBase(gate, 2 * MiB + 8192);
       gate.mode = 'accept';
       const started = stamp();
       await press('Actualizar', view);
@@ -464,12 +469,7 @@ async function road() {
       installedAsPublished([base, maps]);
 
       // Closing while an install waits on the stalled server ends the program at once.
-      base['Patch_D2.mpq'] = bytes(2 * MiB + 12288);
-      realm.publish('base', base);
-      realm.writeConfig(gateManifests(gate));
-      await closeLauncher();
-      await openLauncher();
-      await waitFor('Hay archivos por actualizar.', 60000);
+      await reopenWithAChangedBase(gate, 2 * MiB + 12288);
       gate.mode = 'accept';
       await press('Actualizar', view);
       await until('the install under way', () => session.run('return document.querySelector(\'[data-slot="patch-progress"]\') !== null'));

@@ -11,7 +11,7 @@
 #include "launcher_core/store.h"
 #include "base/path_text.h"
 #include "support/harness.h"
-#include "support/scoped_env.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace app::testing {
@@ -19,7 +19,7 @@ namespace app::testing {
 class ConfigFixture : public ::testing::Test {
  protected:
   test_support::TempDir temp;
-  ScopedEnv appdata{"APPDATA", base::path_text(temp.path())};
+  test_support::ScopedEnv appdata{"APPDATA", base::path_text(temp.path())};
   std::filesystem::path dir = launcher_core::config_dir();
   std::filesystem::path file = dir / "config.json";
   Harness harness;

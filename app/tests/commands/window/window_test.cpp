@@ -18,7 +18,7 @@
 #include "launcher_core/config.h"
 #include "launcher_core/store.h"
 #include "base/path_text.h"
-#include "support/scoped_env.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace embedded {
@@ -93,13 +93,21 @@ std::optional<json::Value> run_page(const std::string& page, const fs::path& con
   return report;
 }
 
-TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+// A fresh configuration folder with an empty configuration, under a scratch APPDATA.
+class CommandsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
+    fs::create_directories(config_dir);
+    test_support::write_file(config_dir / "config.json", launcher_core::config_text({}));
+  }
+
   test_support::TempDir temp;
-  testing::ScopedEnv appdata("APPDATA", base::path_text(temp.path()));
-  fs::path config_dir = launcher_core::config_dir();
-  fs::create_directories(config_dir);
-  test_support::write_file(config_dir / "config.json", launcher_core::config_text({}));
+  test_support::ScopedEnv appdata{"APPDATA", base::path_text(temp.path())};
+  const fs::path config_dir = launcher_core::config_dir();
+};
+
+TEST_F(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
 
   auto server = http_testing::Server::start();
   ASSERT_TRUE(server) << server.error();
@@ -139,13 +147,7 @@ TEST(CommandsWindow, PageCallsReachTheStoreAndTheInstallStreamsItsChannel) {
 // A ping that waits for its whole bound (3 s) holds neither the window's loop nor the order of
 // the replies: the call after it reaches the main thread at once, work posted to the loop runs
 // meanwhile, and its reply comes after the ping's.
-TEST(CommandsWindow, ASlowCommandLeavesTheLoopTurningAndTheRepliesInOrder) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run";
-  test_support::TempDir temp;
-  testing::ScopedEnv appdata("APPDATA", base::path_text(temp.path()));
-  fs::path config_dir = launcher_core::config_dir();
-  fs::create_directories(config_dir);
-  test_support::write_file(config_dir / "config.json", launcher_core::config_text({}));
+TEST_F(CommandsWindow, ASlowCommandLeavesTheLoopTurningAndTheRepliesInOrder) {
   auto silent = http_testing::SilentPort::open();
   ASSERT_TRUE(silent) << silent.error();
 

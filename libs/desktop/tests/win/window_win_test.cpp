@@ -115,6 +115,24 @@ std::jthread answer_message_box(std::optional<Box>& seen) {
   });
 }
 
+// A run that ends in a message box: its exit code, the box, and what went to standard error.
+struct BoxedRun {
+  int code = 0;
+  std::optional<Box> box;
+  std::string errors;
+};
+
+BoxedRun run_answering_the_box(desktop::App& app) {
+  BoxedRun run;
+  testing::internal::CaptureStderr();
+  {
+    auto answer = answer_message_box(run.box);
+    run.code = app.run();
+  }
+  run.errors = testing::internal::GetCapturedStderr();
+  return run;
+}
+
 TEST(WinWindow, OpensAtItsLogicalSizeCentredWithItsMinimumAndComesToTheFrontAsItIs) {
   StandinRuntime runtime;
   for (bool visible : {true, false}) {
@@ -204,19 +222,12 @@ TEST(WinWindow, AFailingSetupHookSaysSoInAMessageBoxAndEndsWith101) {
   builder.web_data_dir(data.path());
   auto app = std::move(builder).build(fixture_context());
   ASSERT_TRUE(app.has_value());
-  std::optional<Box> box;
-  testing::internal::CaptureStderr();
-  int code = 0;
-  {
-    auto answer = answer_message_box(box);
-    code = app->run();
-  }
-  std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 101);
-  ASSERT_TRUE(box.has_value()) << "no message box";
-  EXPECT_EQ(box->title, "Vexmoor Launcher");
-  EXPECT_EQ(box->text, failure);
-  EXPECT_EQ(errors, "failed to set up the application: " + failure + "\n");
+  auto run = run_answering_the_box(*app);
+  EXPECT_EQ(run.code, 101);
+  ASSERT_TRUE(run.box.has_value()) << "no message box";
+  EXPECT_EQ(run.box->title, "Vexmoor Launcher");
+  EXPECT_EQ(run.box->text, failure);
+  EXPECT_EQ(run.errors, "failed to set up the application: " + failure + "\n");
 }
 
 TEST(WinWindow, WithoutAUsableRuntimeAMessageBoxSaysSoAndTheLoopEndsWith101) {
@@ -238,21 +249,14 @@ TEST(WinWindow, WithoutAUsableRuntimeAMessageBoxSaysSoAndTheLoopEndsWith101) {
     builder.web_data_dir(data.path());
     auto app = std::move(builder).build(fixture_context());
     ASSERT_TRUE(app.has_value());
-    std::optional<Box> box;
-    testing::internal::CaptureStderr();
-    int code = 0;
-    {
-      auto answer = answer_message_box(box);
-      code = app->run();
-    }
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 101);
-    ASSERT_TRUE(box.has_value()) << "no message box";
-    EXPECT_EQ(box->title, "Vexmoor Launcher");
-    EXPECT_FALSE(box->window_behind) << "the message stands alone, no empty window behind it";
-    EXPECT_NE(box->text.find(c.says), std::string::npos) << box->text;
-    EXPECT_NE(box->text.find("volvé a abrir el launcher"), std::string::npos) << box->text;
-    EXPECT_EQ(errors, box->text + "\n");
+    auto run = run_answering_the_box(*app);
+    EXPECT_EQ(run.code, 101);
+    ASSERT_TRUE(run.box.has_value()) << "no message box";
+    EXPECT_EQ(run.box->title, "Vexmoor Launcher");
+    EXPECT_FALSE(run.box->window_behind) << "the message stands alone, no empty window behind it";
+    EXPECT_NE(run.box->text.find(c.says), std::string::npos) << run.box->text;
+    EXPECT_NE(run.box->text.find("volvé a abrir el launcher"), std::string::npos) << run.box->text;
+    EXPECT_EQ(run.errors, run.box->text + "\n");
   }
   set_runtime_folder(L"");
 }

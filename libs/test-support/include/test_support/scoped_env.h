@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace app::testing {
+namespace test_support {
 
 void set_env(const std::string& name, const std::optional<std::string>& value);
 
@@ -20,4 +20,4 @@ class ScopedEnv {
   std::optional<std::string> saved_;
 };
 
-}  // namespace app::testing
+}  // namespace test_support

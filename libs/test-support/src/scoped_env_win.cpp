@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "base/utf8.h"
-#include "scoped_env.h"
+#include "test_support/scoped_env.h"
 
-namespace app::testing {
+namespace test_support {
 
 // SetEnvironmentVariableW, unlike _putenv, keeps a variable set to the empty text.
 void set_env(const std::string& name, const std::optional<std::string>& value) {
@@ -13,8 +13,4 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
                             value ? reinterpret_cast<const wchar_t*>(wide_value.c_str()) : nullptr);
 }
 
-}  // namespace app::testing
-
-#include "platform.h"
-
-bool app::testing::on_windows() { return true; }
+}  // namespace test_support

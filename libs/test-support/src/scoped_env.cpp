@@ -1,8 +1,8 @@
-#include "scoped_env.h"
+#include "test_support/scoped_env.h"
 
 #include "base/env.h"
 
-namespace app::testing {
+namespace test_support {
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)), saved_(base::env_var(name_)) {
@@ -11,4 +11,4 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() { set_env(name_, saved_); }
 
-}  // namespace app::testing
+}  // namespace test_support

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "scoped_env.h"
+#include "test_support/scoped_env.h"
 
-namespace app::testing {
+namespace test_support {
 
 void set_env(const std::string& name, const std::optional<std::string>& value) {
   if (value) {
@@ -12,8 +12,4 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
   }
 }
 
-}  // namespace app::testing
-
-#include "platform.h"
-
-bool app::testing::on_windows() { return false; }
+}  // namespace test_support

@@ -1,0 +1,3 @@
+#include "platform.h"
+
+bool app::testing::on_windows() { return false; }

@@ -117,7 +117,7 @@ TEST_F(TempFileTest, RemoveStaleDeletesOnlyTheNamesCreateMakes) {
       {"config.json.tmp", false},
       {"config.json.0123456789abcde.tmp", false},    // 15 digits
       {"config.json.0123456789abcdef0.tmp", false},  // 17 digits
-      {"config.json.0123456789ABCDEF.tmp", false},   // not what is made
+      {"config.json.ABCDEF0123456789.tmp", false},   // not what is made
       {"config.json.0123456789abcdeg.tmp", false},
       {"config.json.0123456789abcdef.tmp.bak", false},
       {"xconfig.json.0123456789abcdef.tmp", false},

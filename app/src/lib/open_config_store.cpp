@@ -1,13 +1,12 @@
 #include "app/open_config_store.h"
 
-#include <algorithm>
-#include <string_view>
 #include <system_error>
 
 #include "base/env.h"
 #include "base/file.h"
 #include "base/fs.h"
 #include "base/path_text.h"
+#include "base/temp_file.h"
 #include "launcher_core/atomic_write.h"
 #include "launcher_core/config.h"
 #include "launcher_core/error.h"
@@ -47,23 +46,6 @@ ConfigError io_error(std::filesystem::path path, base::IoError error) {
 
 bool too_large(const base::IoError& error) { return error.kind == base::ErrorKind::FileTooLarge; }
 
-// "config.json.{16 hex digits}.tmp": what a save killed before its rename leaves behind.
-bool stale_temporary(const std::string& name) {
-  constexpr std::string_view head = "config.json.", tail = ".tmp";
-  if (name.size() != head.size() + 16 + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
-  return std::ranges::all_of(name.substr(head.size(), 16),
-                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Runs before any command can save, and the single-instance guard keeps other starts away, so
-// every such file in the folder is a leftover. Failures leave the file for the next start.
-void remove_stale_temporaries(const std::filesystem::path& dir) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (stale_temporary(it->path().filename().string())) (void)base::remove_file(it->path());
-  }
-}
-
 }  // namespace
 
 std::expected<void, std::string> open_config_store(desktop::App& app) {
@@ -77,7 +59,10 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
   const std::filesystem::path file = config_dir / "config.json";
 
   if (auto created = base::create_dir_all(config_dir); !created) return std::unexpected(failure(io_error(config_dir, created.error())));
-  remove_stale_temporaries(config_dir);
+  // What saves killed before their rename left ("config.json.{16 hex digits}.tmp"). This runs
+  // before any command can save, and the single-instance guard keeps other starts away, so each
+  // such file is a leftover; one that cannot be deleted waits for the next start.
+  base::TempFile::remove_stale_beside(file);
 
   if (!path_exists(file)) {
     std::optional<std::filesystem::path> legacy;

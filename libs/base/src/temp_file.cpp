@@ -1,5 +1,6 @@
 #include "base/temp_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -19,6 +20,24 @@ std::string random_digits() {
   return text;
 }
 
+constexpr std::size_t digit_count = 16;
+
+std::filesystem::path beside_prefix(const std::filesystem::path& target) {
+  std::filesystem::path prefix = target;
+  prefix += ".";
+  return prefix;
+}
+
+// `name` is `head`, 16 lowercase hex digits, `tail`; compared in the system's own characters, so
+// that no name needs converting.
+bool is_temp_name(const std::filesystem::path::string_type& name, const std::filesystem::path::string_type& head,
+                  const std::filesystem::path::string_type& tail) {
+  if (name.size() != head.size() + digit_count + tail.size() || !name.starts_with(head) || !name.ends_with(tail))
+    return false;
+  return std::all_of(name.begin() + head.size(), name.end() - tail.size(),
+                     [](auto c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
 
 std::expected<TempFile, IoError> TempFile::create(const std::filesystem::path& prefix, std::string_view suffix) {
@@ -35,10 +54,26 @@ std::expected<TempFile, IoError> TempFile::create(const std::filesystem::path& p
 }
 
 std::expected<TempFile, IoError> TempFile::beside(const std::filesystem::path& target) {
-  std::filesystem::path prefix = target;
-  prefix += ".";
-  return create(prefix, ".tmp");
+  return create(beside_prefix(target), ".tmp");
 }
+
+void TempFile::remove_stale(const std::filesystem::path& prefix, std::string_view suffix) {
+  const auto head = prefix.filename().native();
+  const auto tail = std::filesystem::path(std::string(suffix)).native();
+  std::filesystem::path dir = prefix.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (!is_temp_name(it->path().filename().native(), head, tail)) continue;
+    // The entry itself is asked: a link is no plain file, whatever it points to. A link put at
+    // the name after this check is deleted as a link (unlink, DeleteFileW), never followed.
+    std::error_code status_error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), status_error)))
+      (void)remove_file(it->path());
+  }
+}
+
+void TempFile::remove_stale_beside(const std::filesystem::path& target) { remove_stale(beside_prefix(target), ".tmp"); }
 
 TempFile::TempFile(TempFile&& other) noexcept
     : file_(std::move(other.file_)), path_(std::exchange(other.path_, {})) {}

@@ -99,6 +99,52 @@ TEST_F(TempFileTest, EachFileHasANameOfItsOwnAndReplacesItsTargetOrVanishes) {
   EXPECT_TRUE(fs::exists(kept_path));
 }
 
+// Exactly the names `create` makes go; every other entry stays, a link whatever it points to.
+TEST_F(TempFileTest, RemoveStaleDeletesOnlyTheNamesCreateMakes) {
+  fs::create_directories(dir_ / "sub");
+  fs::create_directories(dir_ / "config.json.00000000000000ff.tmp");  // a folder
+  const fs::path canary = dir_ / "canary.txt";
+  struct Case {
+    const char* name;
+    bool removed;
+    const char* where = "";  // "sub/": in another folder
+  };
+  const Case cases[] = {
+      {"config.json.0123456789abcdef.tmp", true},
+      {"config.json.fedcba9876543210.tmp", true},
+      {"Game.exe.tmp.0123456789abcdef", true},
+      {"config.json", false},
+      {"config.json.tmp", false},
+      {"config.json.0123456789abcde.tmp", false},    // 15 digits
+      {"config.json.0123456789abcdef0.tmp", false},  // 17 digits
+      {"config.json.ABCDEF0123456789.tmp", false},   // not what is made
+      {"config.json.0123456789abcdeg.tmp", false},
+      {"config.json.0123456789abcdef.tmp.bak", false},
+      {"xconfig.json.0123456789abcdef.tmp", false},
+      {"Game.exe.tmp", false},
+      {"Game.exe.tmp.0123456789abcdef.part", false},
+      {"config.json.0123456789abcdef.tmp", false, "sub/"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(base::File::open(dir_ / c.where / c.name, base::OpenMode::CreateNew)) << c.name;
+  }
+  { ASSERT_TRUE(base::File::open(canary, base::OpenMode::CreateNew)->write_all(std::string_view("canary"))); }
+  std::error_code no_links;  // then the link cases are left out
+  fs::create_symlink(canary, dir_ / "config.json.aaaaaaaaaaaaaaaa.tmp", no_links);
+  if (!no_links) fs::create_symlink(dir_ / "missing", dir_ / "config.json.bbbbbbbbbbbbbbbb.tmp", no_links);
+
+  base::TempFile::remove_stale_beside(dir_ / "config.json");
+  base::TempFile::remove_stale(dir_ / "Game.exe.tmp.", "");
+
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.where / c.name), !c.removed) << c.where << c.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / "config.json.00000000000000ff.tmp"));
+  EXPECT_EQ(base::read_file(canary).value_or(""), "canary");
+  if (!no_links) {
+    EXPECT_TRUE(fs::is_symlink(dir_ / "config.json.aaaaaaaaaaaaaaaa.tmp"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "config.json.bbbbbbbbbbbbbbbb.tmp"));
+  }
+}
+
 TEST_F(TempFileTest, AFileLockHasOneHolderAtATime) {
   const fs::path path = dir_ / "update.lock";
   auto first = base::FileLock::try_lock(path);

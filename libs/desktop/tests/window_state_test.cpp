@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "base/file.h"
+#include "base/file_lock.h"
+#include "base/temp_file.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -60,12 +62,35 @@ TEST_F(WindowStateFile, WhatIsSavedAtExitIsWhatTheNextWindowGets) {
   EXPECT_FALSE(first.restored) << "no file yet: the window keeps its defaults";
   ASSERT_TRUE(desktop::write_window_states(file, {{"main", first.state()}}));
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1) << "no temporary file stays";
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 2) << "no temporary file stays, the lock does";
+  EXPECT_TRUE(fs::exists(file.string() + ".lock"));
 
   FakeWindow second;
   service.window_created(*app, second);
   ASSERT_TRUE(second.restored);
   EXPECT_EQ(*second.restored, left);
+}
+
+// A save removes what killed saves left, but never the file of a save under way elsewhere.
+TEST_F(WindowStateFile, ASaveDeletesStaleTemporaryFilesAndLeavesALiveSaveAlone) {
+  fs::create_directories(file.parent_path());
+  const fs::path stale = file.string() + ".0123456789abcdef.tmp";
+  { ASSERT_TRUE(base::File::open(stale, base::OpenMode::CreateNew)); }
+  const desktop::WindowState state{std::nullopt, 1000, 700, false, true, true, false};
+
+  {
+    auto other = base::FileLock::try_lock(file.string() + ".lock");  // another launcher's save
+    ASSERT_TRUE(other && *other);
+    auto live = base::TempFile::beside(file);
+    ASSERT_TRUE(live);
+    EXPECT_FALSE(desktop::write_window_states(file, {{"main", state}}));
+    EXPECT_TRUE(fs::exists(live->path()));
+    EXPECT_TRUE(fs::exists(stale)) << "only removed under the lock";
+    ASSERT_TRUE(live->rename_over(file));
+  }
+  ASSERT_TRUE(desktop::write_window_states(file, {{"main", state}}));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(desktop::read_window_states(file).at("main"), state);
 }
 
 TEST_F(WindowStateFile, AMissingCorruptOrPartialFileReadsAsNoState) {

@@ -22,6 +22,14 @@ class TempFile {
   // "{target's name}.{16 hex digits}.tmp" beside `target`.
   [[nodiscard]] static std::expected<TempFile, IoError> beside(const std::filesystem::path& target);
 
+  // Deletes the files `create` names, `{prefix}{16 hex digits}{suffix}`, in the prefix's folder:
+  // what a writer killed before its rename left. Only plain files match (a link is left, never
+  // followed, and so is a folder); a file that cannot be deleted stays. Call it only where no live
+  // writer of these names can exist.
+  static void remove_stale(const std::filesystem::path& prefix, std::string_view suffix);
+  // `remove_stale` of the names `beside(target)` makes.
+  static void remove_stale_beside(const std::filesystem::path& target);
+
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;
   TempFile(const TempFile&) = delete;

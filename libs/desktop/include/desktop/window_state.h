@@ -22,7 +22,9 @@ namespace desktop {
 // any entry that is not a whole state, read as none.
 [[nodiscard]] std::map<std::string, WindowState> read_window_states(const std::filesystem::path& file);
 // Written whole and atomically (a temporary file beside it, renamed over it); its folder is
-// created when missing.
+// created when missing. One save at a time, across processes, under ".window-state.json.lock"
+// beside it; the save that finds another under way fails. Temporary files that killed saves
+// left are deleted first.
 [[nodiscard]] std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
                                                                   const std::map<std::string, WindowState>& states);
 

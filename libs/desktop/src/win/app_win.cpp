@@ -746,6 +746,16 @@ void Shell::place() {
   SetWindowPos(window, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The WebView2 runtime inherits our environment and reads these from it: arguments added to the
+// browser's command line (--remote-debugging-port opens the page, and every command, to any local
+// program) and the script debugger's wait and pipe. Nothing drives the window on Windows, so each
+// of them is removed before the runtime starts.
+void remove_debugging_variables() {
+  for (const wchar_t* name : {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER",
+                              L"WEBVIEW2_PIPE_FOR_SCRIPT_DEBUGGER"})
+    SetEnvironmentVariableW(name, nullptr);
+}
+
 }  // namespace
 
 // The commands' shell calls (ShellExecuteW, also "runas") may reach shell extensions through COM,
@@ -754,6 +764,7 @@ void Shell::place() {
 void prepare_command_thread() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); }
 
 int App::run() {
+  remove_debugging_variables();
   // Crisp text at any scale; a manifest may have said so already.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "com.h"
@@ -75,6 +77,7 @@ struct Record {
   int runtime_kind = -1;
   std::string user_data;
   bool options = false;
+  std::map<std::string, std::string> environment;  // the WEBVIEW2_* variables the runtime would read
   std::map<std::string, bool> settings;  // only those the window set
   std::vector<std::string> scripts;
   std::vector<std::string> filters;
@@ -534,6 +537,20 @@ std::string read_all(IStream* stream) {
   return bytes;
 }
 
+// Every WEBVIEW2_* variable of the process, in any case, as the runtime would find it.
+std::map<std::string, std::string> webview2_variables() {
+  std::map<std::string, std::string> found;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+    if (_wcsnicmp(entry, L"WEBVIEW2_", 9) != 0) continue;
+    std::wstring_view text = entry;
+    std::size_t equals = text.find(L'=');
+    found[narrow(text.substr(0, equals))] = equals == text.npos ? "" : narrow(text.substr(equals + 1));
+  }
+  FreeEnvironmentStringsW(block);
+  return found;
+}
+
 }  // namespace
 
 extern "C" {
@@ -548,6 +565,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE
   record.runtime_kind = runtime_kind;
   record.user_data = user_data ? narrow(user_data) : "";
   record.options = options != nullptr;
+  record.environment = webview2_variables();
   auto handler = Ref<wv2::EnvironmentCompletedHandler>::share(done);
   later([handler] {
     auto environment = Ref<wv2::Environment>::adopt(reinterpret_cast<wv2::Environment*>(new FakeEnvironment));
@@ -565,6 +583,9 @@ __declspec(dllexport) const char* standin_state() {
   w.key("created").value(record.created).key("firstArgument").value(record.first_argument);
   w.key("runtimeKind").value(record.runtime_kind).key("userData").value(record.user_data);
   w.key("options").value(record.options);
+  w.key("environment").begin_object();
+  for (const auto& [name, value] : record.environment) w.key(name).value(value);
+  w.end_object();
   w.key("settings").begin_object();
   for (const auto& [name, value] : record.settings) w.key(name).value(value);
   w.end_object();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <list>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "json/write.h"
 #include "platform_services.h"
 #include "standin.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace embedded {
@@ -385,6 +387,20 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   builder.service(std::move(fixture)).invoke_handler(handler).web_data_dir(data_dir);
   desktop::Context release = fixture_context();
   release.window.dev_tools = false;  // as a release build sets it
+  // Set before the window is built; the runtime reads them from the environment it inherits.
+  struct Variable {
+    const char* name;
+    const char* value;
+    bool reaches_runtime;
+  };
+  const Variable variables[] = {
+      {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222", false},
+      {"WEBVIEW2_WAIT_FOR_SCRIPT_DEBUGGER", "true", false},
+      {"webview2_pipe_for_script_debugger", "\\\\.\\pipe\\debugger", false},  // names ignore case
+      {"WEBVIEW2_DEFAULT_BACKGROUND_COLOR", "FF000000", true},  // opens nothing: kept
+  };
+  std::list<test_support::ScopedEnv> environment;
+  for (const Variable& v : variables) environment.emplace_back(v.name, v.value);
   auto app = std::move(builder).build(release);
   ASSERT_TRUE(app.has_value());
   running = &*app;
@@ -475,6 +491,12 @@ TEST(WinWindow, ServesThePageAndCarriesCallsAndChannelsThroughAStandInRuntime) {
   EXPECT_EQ(at(s, "firstArgument"), json::Value{true});
   EXPECT_EQ(json::as_u64(at(s, "runtimeKind")).value_or(9), 0u) << "the installed runtime";
   EXPECT_EQ(json::as_string(at(s, "userData")).value_or(""), narrow(data_dir.wstring()));
+  for (const Variable& v : variables) {
+    const json::Value* seen_value = at(s, "environment").find(v.name);
+    EXPECT_EQ(seen_value ? json::as_string(*seen_value).value_or("?") : "<none>",
+              v.reaches_runtime ? v.value : "<none>")
+        << v.name;
+  }
   const bool debug_tools = false;  // a release window: no dev tools, no default context menu
   const std::pair<const char*, bool> settings[] = {
       {"IsScriptEnabled", true},

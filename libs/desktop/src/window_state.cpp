@@ -55,7 +55,9 @@ int overlap(int a, int a_size, int b, int b_size) {
 
 std::map<std::string, WindowState> read_window_states(const std::filesystem::path& file) {
   std::map<std::string, WindowState> states;
-  auto text = base::read_file(file);
+  // Read at start-up, like the configuration: never wait on a FIFO, never read without end.
+  constexpr std::uint64_t max_state_size = 1 << 20;
+  auto text = base::read_regular_file(file, max_state_size);
   if (!text) return states;
   auto root = json::parse(*text);
   const auto* members = root ? std::get_if<json::Value::Object>(&root->data) : nullptr;

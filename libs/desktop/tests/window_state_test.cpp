@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "base/file.h"
 #include "base/file_lock.h"
@@ -102,6 +103,12 @@ TEST_F(WindowStateFile, AMissingCorruptOrPartialFileReadsAsNoState) {
     std::ofstream(file, std::ios::trunc) << text;
     EXPECT_TRUE(desktop::read_window_states(file).empty()) << text;
   }
+  const std::string whole = "{\"main\":{\"x\":1,\"y\":2,\"width\":900,\"height\":700,\"maximized\":false,"
+                            "\"visible\":true,\"decorated\":true,\"fullscreen\":false}}";
+  std::ofstream(file, std::ios::trunc) << whole;
+  EXPECT_EQ(desktop::read_window_states(file).size(), 1u);
+  std::ofstream(file, std::ios::trunc) << whole << std::string(2 << 20, ' ');  // beyond the bound
+  EXPECT_TRUE(desktop::read_window_states(file).empty());
   fs::remove(file);
   fs::create_directory(file);  // a folder where the file should be: unreadable
   EXPECT_TRUE(desktop::read_window_states(file).empty());

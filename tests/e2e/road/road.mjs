@@ -426,7 +426,9 @@ async function road() {
           gate.mode = kind;
           const { frame, card } = await timedStart();
           if (what === 'manifests') await waitFor('Verificando contra el realm…', 2000);
-          const badge = await session.run('return document.querySelector(\'[data-view="play"] [data-slot="badge"]\')?.textContent');
+          // The card may paint a moment before its badge.
+          const badge = await until('the realm badge', () =>
+            session.run('return document.querySelector(\'[data-view="play"] [data-slot="badge"]\')?.textContent'), 2000);
           await shot(`10-stalled-${what}-${kind}`);
           const closed = await timedClose();
           log(`stalled ${what} (${kind}): frame ${seconds(frame)}, Play card ${seconds(card)}, closed in ${seconds(closed)}`);

@@ -94,12 +94,12 @@ class Startup : public ::testing::Test {
   const fs::path root_ = temp_.path();
 };
 
-// The failure box of a start that fails is the launcher's one shown window: closes it once it is
-// there, and gives the exit code that follows.
+// Closes the failure box of a start that fails once it is there (the box alone: a main window,
+// were one shown, would not end the process), and gives the exit code that follows.
 std::optional<int> close_failure_box(Launcher& launcher, std::chrono::seconds limit) {
   for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
     if (auto code = launcher.wait_exit(0ms)) return code;
-    if (x11::close_windows_titled("Vexmoor Launcher", launcher.pid())) return launcher.wait_exit(10s);
+    if (x11::close_windows_titled("Vexmoor Launcher", launcher.pid(), x11::Kind::Dialog)) return launcher.wait_exit(10s);
     std::this_thread::sleep_for(50ms);
   }
   return std::nullopt;

@@ -168,8 +168,9 @@ struct Shell {
     auto found = replies.find(reply.call);
     if (found == replies.end()) return;
     std::string text = (reply.ok ? "1" : "0") + reply.json;
-    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(
-        found->second.context.get(), g_bytes_new(text.data(), text.size())));
+    // The string is made from the bytes, which stay ours to release.
+    GObjectPtr<GBytes, g_bytes_unref> bytes(g_bytes_new(text.data(), text.size()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(found->second.context.get(), bytes.get()));
     webkit_script_message_reply_return_value(found->second.reply.get(), value.get());
     replies.erase(found);
   }
@@ -483,10 +484,13 @@ void build_window(Shell& shell) {
     for (auto& item : items) shell.deliver(std::move(item));
   });
   shell.impl.window_created(*shell.handle);
-  if (settings.visible) {
-    gtk_widget_show_all(shell.window);
-    gtk_window_present(window);
-  }
+}
+
+// Shown only once the setup hook has succeeded: a failing start shows its box alone.
+void show_window(Shell& shell) {
+  if (!shell.impl.context.window.visible) return;
+  gtk_widget_show_all(shell.window);
+  gtk_window_present(GTK_WINDOW(shell.window));
 }
 
 }  // namespace
@@ -506,17 +510,18 @@ int App::run() {
   if (impl_->setup) {
     if (auto ready = impl_->setup(*this); !ready) {
       std::fprintf(stderr, "failed to set up the application: %s\n", ready.error().c_str());
-      gtk_widget_hide(shell->window);  // the box alone says why
       show_failure(impl_->context.identity.product_name, ready.error());
       impl_->shell.reset();
       return 101;
     }
   }
+  show_window(*shell);
   std::string start = shell->server.origin() + "/" + impl_->context.window.page;
   webkit_web_view_load_uri(shell->view, start.c_str());
   g_main_loop_run(shell->loop);
   int code = shell->exit_code;
   impl_->shell.reset();
+  impl_->finish_commands();
   return code;
 }
 

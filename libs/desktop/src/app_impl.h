@@ -2,6 +2,7 @@
 // What an App holds; shared by the portable part and the platform's event loop.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -30,6 +31,11 @@ struct App::Impl {
   void window_created(Window& window);
   // Main thread: each service's `exiting`, in order, the first time only.
   void exiting();
+  // Main thread, once the window has gone: lets the commands already received finish, for at
+  // most `close_bound`; one stuck on the network is not waited for.
+  void finish_commands() { (void)commands.finish(close_bound); }
+
+  static constexpr std::chrono::milliseconds close_bound{2000};
 };
 
 }  // namespace desktop

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,40 @@ TEST(SerialQueue, DestructionWaitsForTheRunningPieceAndDropsTheRest) {
   EXPECT_TRUE(finished);
   EXPECT_FALSE(later_ran);
   EXPECT_TRUE(watch.expired()) << "what never ran is released";
+}
+
+TEST(SerialQueue, FinishWaitsForWhatWasPostedOnlyWithinItsBound) {
+  desktop::SerialQueue queue;
+  std::vector<int> ran;
+  queue.post([&] {
+    std::this_thread::sleep_for(50ms);
+    ran.push_back(1);
+    queue.post([&] { ran.push_back(3); });  // posted meanwhile: waited for too
+  });
+  queue.post([&] { ran.push_back(2); });
+  EXPECT_TRUE(queue.finish(10s));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(queue.finish(0ms)) << "idle";
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  queue.post([released] { released.wait(); });  // stuck
+  queue.post([&] { ran.push_back(4); });
+  EXPECT_FALSE(queue.finish(50ms));
+  release.set_value();
+  EXPECT_TRUE(queue.finish(10s));
+  EXPECT_EQ(ran.back(), 4);
+}
+
+TEST(SerialQueue, AThrowingPieceIsReleasedAndTheNextOneRuns) {
+  desktop::SerialQueue queue;
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  bool next_ran = false;
+  queue.post([held = std::move(held)] { throw std::runtime_error("body failed"); });
+  queue.post([&] { next_ran = watch.expired(); });
+  ASSERT_TRUE(queue.finish(10s));
+  EXPECT_TRUE(next_ran) << "the next piece runs once the failed one was released";
 }
 
 TEST(SerialQueue, PrepareRunsFirstOnTheQueuesThread) {

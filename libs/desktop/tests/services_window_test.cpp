@@ -109,7 +109,10 @@ class ServicesWindow : public ::testing::Test {
         .service(desktop::process_control())
         .service(desktop::clipboard());
     builder.setup([&](desktop::App& app) -> std::expected<void, std::string> {
-      if (auto* window = app.window("main")) run.state = window->state();
+      // As it opened: the window is shown once the setup hook has succeeded.
+      app.post([&app, &run] {
+        if (auto* window = app.window("main")) run.state = window->state();
+      });
       if (setup) setup(app);
       return {};
     });
@@ -269,16 +272,18 @@ TEST_F(ServicesWindow, CallsOutsideThePermissionsAreRefusedByName) {
 
 TEST_F(ServicesWindow, TheWindowReopensAsItWasLeftAndSensiblyFromABadFile) {
   // First run: the player moves and resizes the window, then closes it.
-  Run first = open("index.html#none", [](desktop::App&) {
-    GtkWindow* window = main_window();
-    gtk_window_move(window, 200, 150);
-    gtk_window_resize(window, 1000, 720);
-    every_50ms([window, tries = 0]() mutable {
-      int w = 0, h = 0;
-      gtk_window_get_size(window, &w, &h);
-      if ((w != 1000 || h != 720) && ++tries < 100) return false;
-      gtk_window_close(window);
-      return true;
+  Run first = open("index.html#none", [](desktop::App& app) {
+    app.post([] {  // once the window is shown
+      GtkWindow* window = main_window();
+      gtk_window_move(window, 200, 150);
+      gtk_window_resize(window, 1000, 720);
+      every_50ms([window, tries = 0]() mutable {
+        int w = 0, h = 0;
+        gtk_window_get_size(window, &w, &h);
+        if ((w != 1000 || h != 720) && ++tries < 100) return false;
+        gtk_window_close(window);
+        return true;
+      });
     });
   });
   EXPECT_EQ(first.exit_code, 0);

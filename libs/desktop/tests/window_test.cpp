@@ -197,12 +197,15 @@ TEST_F(WindowTest, BringingTheWindowToTheFrontKeepsItsSizeAndVisibility) {
     desktop::Builder builder;
     builder
         .setup([&](desktop::App& app) -> std::expected<void, std::string> {
-          desktop::Window* window = app.window("main");
-          if (!window) return std::unexpected("no window");
-          window->unminimize();
-          window->focus();
-          after = {window->visible(), window->inner_size()};
-          app.exit(0);
+          if (!app.window("main")) return std::unexpected("no window");
+          // The window is shown once the setup hook has succeeded.
+          app.post([&app, &after] {
+            desktop::Window* window = app.window("main");
+            window->unminimize();
+            window->focus();
+            after = {window->visible(), window->inner_size()};
+            app.exit(0);
+          });
           return {};
         })
         .web_data_dir(data_dir_);
@@ -218,7 +221,21 @@ TEST_F(WindowTest, BringingTheWindowToTheFrontKeepsItsSizeAndVisibility) {
 TEST_F(WindowTest, AFailingSetupHookSaysSoInABoxAndEndsWith101BeforeAnyCommand) {
   const std::string failure = "failed to open config store: config store error: io error at x: denied";
   FailureBox box;
+  // The main window is never mapped: the box stands alone, with no empty window flashing first.
+  bool main_mapped = false;
+  g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
+  guint map = g_signal_lookup("map", GTK_TYPE_WIDGET);
+  gulong hook = g_signal_add_emission_hook(
+      map, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        gpointer widget = g_value_get_object(&params[0]);
+        if (GTK_IS_WINDOW(widget) && !GTK_IS_MESSAGE_DIALOG(widget)) *static_cast<bool*>(data) = true;
+        return TRUE;
+      },
+      &main_mapped, nullptr);
   Outcome run = open("index.html#first", failure);
+  g_signal_remove_emission_hook(map, hook);
+  EXPECT_FALSE(main_mapped);
   EXPECT_EQ(run.exit_code, 101);
   EXPECT_EQ(box.seen, std::make_pair(std::string("Vexmoor Launcher"), failure));
   EXPECT_TRUE(run.commands.empty());

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <string>
 #include <string_view>
 
 #include "app/commands.h"
@@ -61,6 +63,21 @@ constexpr std::array kCommands = {
     Command{"apply_dep", [](Call& c) { serve(c, apply_dep, Text{"exePath"}); }},
 };
 
+// A body that throws (a failed allocation, say) answers its call with the reason; the command
+// thread goes on with the next call.
+void serve_catching(void (*serve)(Call&), Call& call) {
+  auto fail = [&](std::string_view reason) {
+    std::move(call).reject("command " + call.command() + " failed: " + std::string(reason));
+  };
+  try {
+    serve(call);
+  } catch (const std::exception& error) {
+    fail(error.what());
+  } catch (...) {
+    fail("unknown exception");
+  }
+}
+
 }  // namespace
 
 bool handle_invoke(desktop::Invocation& call) {
@@ -72,7 +89,7 @@ bool handle_invoke(desktop::Invocation& call) {
   }
   // One after another on the command thread, so the replies keep the calls' order and the window
   // never waits on a body.
-  call.commands().post([serve = command->serve, held = std::move(call)]() mutable { serve(held); });
+  call.commands().post([serve = command->serve, held = std::move(call)]() mutable { serve_catching(serve, held); });
   return true;
 }
 

@@ -171,5 +171,33 @@ TEST_F(CommandsWindow, ASlowCommandLeavesTheLoopTurningAndTheRepliesInOrder) {
   EXPECT_LT(*turned - *ping, std::chrono::seconds(2));
 }
 
+// A change queued behind a command that takes 1 s, then the close: the change is stored before
+// `run` returns (the process ends right after it), and it returns within the close's bound.
+TEST_F(CommandsWindow, AChangeReceivedBeforeTheCloseIsStored) {
+  auto server = http_testing::Server::start();
+  ASSERT_TRUE(server) << server.error();
+  server->handle("/base.json", [](const http_testing::Request&) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return http_testing::Reply(200, R"({"manifest_version":1,"channel":"base","generated_at":"x",)"
+                                    R"("hash_algo":"sha256","base_url":"http://127.0.0.1/","files":[]})");
+  });
+  std::optional<Clock::time_point> closed;
+  auto seen = [&](desktop::App& app, const std::string& command) {
+    if (command != "set_auto_patch") return;
+    closed = Clock::now();
+    app.exit(0);  // served once this call has been handed on, like a close right after the click
+  };
+  (void)run_page("close.html?manifest=" + percent_encode(server->url("/base.json")) +
+                             "&root=" + percent_encode(base::path_text(temp.path() / "game")),
+                         config_dir, temp.path() / "web-data", seen);
+  auto ended = Clock::now();
+  ASSERT_TRUE(closed.has_value()) << "the page did not send its change";
+  EXPECT_EQ(server->requests("/base.json"), 1);
+  auto config = launcher_core::load_config(config_dir);
+  ASSERT_TRUE(config);
+  EXPECT_TRUE(config->auto_patch) << "the change queued behind the slow command was dropped at the close";
+  EXPECT_LT(ended - *closed, std::chrono::seconds(2) + std::chrono::milliseconds(500));
+}
+
 }  // namespace
 }  // namespace app

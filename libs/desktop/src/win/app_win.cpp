@@ -327,6 +327,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
   }
 
   bool create_window();
+  void show();
   void place();
   void quit(int code) {
     exit_code = code;
@@ -721,11 +722,14 @@ bool Shell::create_window() {
                                     for (auto& item : items) deliver(std::move(item));
                                   });
   impl.window_created(*handle);
-  if (settings.visible) {
-    ShowWindow(window, handle->show_command());
-    SetForegroundWindow(window);
-  }
   return true;
+}
+
+// Shown only once the setup hook has succeeded: a failing start shows its box alone.
+void Shell::show() {
+  if (!impl.context.window.visible || IsWindowVisible(window)) return;
+  ShowWindow(window, handle->show_command());
+  SetForegroundWindow(window);
 }
 
 // The settings' size at the window's DPI, centred on its monitor's work area.
@@ -793,11 +797,11 @@ int App::run() {
     if (auto ready = impl_->setup(*this); !ready) {
       std::fprintf(stderr, "failed to set up the application: %s\n", ready.error().c_str());
       std::fflush(stderr);
-      ShowWindow(shell->window, SW_HIDE);  // the box alone says why
       show_failure(impl_->context.identity.product_name, ready.error());
       return finish(101);
     }
   }
+  shell->show();
   main_queue().attach(shell->window);
   post([shell = std::weak_ptr<Shell>(shell)] {
     if (auto alive = shell.lock()) alive->start_webview();
@@ -807,7 +811,9 @@ int App::run() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return finish(shell->exit_code);
+  int code = finish(shell->exit_code);
+  impl_->finish_commands();
+  return code;
 }
 
 void App::post(std::move_only_function<void()> work) { main_queue().post(std::move(work)); }

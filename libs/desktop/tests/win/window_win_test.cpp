@@ -599,8 +599,10 @@ TEST(WinWindow, TheWindowStateIsSavedAtExitAndRestoredAtTheNextStart) {
         .setup([&](desktop::App& app) -> std::expected<void, std::string> {
           HWND hwnd = FindWindowW(L"VexmoorDesktopWindow", L"Vexmoor Launcher");
           if (!hwnd || !app.window("main")) return std::unexpected("no window");
-          inside(hwnd, *app.window("main"));
-          app.exit(0);
+          app.post([&app, &inside, hwnd] {  // once the window is shown
+            inside(hwnd, *app.window("main"));
+            app.exit(0);
+          });
           return {};
         })
         .web_data_dir(dir / "webview");

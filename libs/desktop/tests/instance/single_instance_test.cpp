@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -227,6 +228,32 @@ TEST_F(TwoStarts, ANameLeftByAKilledInstanceIsTakenByTheNextStart) {
   auto later = start({"again"});
   EXPECT_EQ(later->wait(10s), 0);
   EXPECT_EQ(hand_overs(1), std::vector<std::string>{"again@" + root_.string()});
+}
+
+// A holder whose next pipe cannot be made (the name was taken while none of its pipes existed)
+// still stops at once; a socket cannot be taken so, and there the stop is the plain one.
+TEST_F(TwoStarts, StopEndsServingEvenWhenTheEndpointCannotBeRenewed) {
+  auto listener = instance::listen(name_);
+  ASSERT_TRUE(listener && *listener) << error_of(listener);
+  {
+    auto peer = connect_peer();
+    auto served = (*listener)->accept();
+    ASSERT_TRUE(peer && served && *served);
+  }  // the listener's last pipe goes with them
+  auto squatter = test::squat(name_);
+  instance::Listener* serving = listener->get();
+  auto ended = std::make_shared<std::promise<void>>();
+  std::thread loop([serving, ended] {
+    instance::serve(*serving, 1s, [](const instance::HandOver&) {});
+    ended->set_value();
+  });
+  serving->stop();
+  if (ended->get_future().wait_for(10s) != std::future_status::ready) {
+    loop.detach();
+    (void)listener->release();  // the stuck loop still uses it
+    FAIL() << "stop() did not end serve()";
+  }
+  loop.join();
 }
 
 TEST_F(TwoStarts, SomethingElseUnderTheNameDoesNotKeepTheFirstStartFromRunning) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "base/io_error.h"
@@ -43,14 +44,39 @@ class Fd {
 
 std::string os_error(const char* what) { return std::string(what) + ": " + base::to_string(base::last_os_error()); }
 
-// `name` is checked to fit by `endpoint_name`.
-sockaddr_un address(const std::string& name, socklen_t& length) {
+struct Address {
   sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::size_t size = std::min(name.size(), sizeof(addr.sun_path) - 1);
-  std::memcpy(addr.sun_path, name.data(), size);
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size + 1);
-  return addr;
+  socklen_t length = 0;
+};
+
+std::optional<Address> fitted(std::string_view path) {
+  Address address;
+  if (path.size() >= sizeof(address.addr.sun_path)) return std::nullopt;
+  address.addr.sun_family = AF_UNIX;
+  std::memcpy(address.addr.sun_path, path.data(), path.size());
+  address.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return address;
+}
+
+// The socket address of `name`, valid while `folder` is open.
+struct SocketAddress {
+  Fd folder;
+  Address address;
+  [[nodiscard]] const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address.addr); }
+};
+
+// An address holds 108 bytes, which a deep home folder passes: then the socket is reached through
+// a descriptor of its folder, "/proc/self/fd/N/instance-…", the same file by a shorter way.
+std::expected<SocketAddress, std::string> socket_address(const std::string& name) {
+  if (auto direct = fitted(name)) return SocketAddress{Fd(), *direct};
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return std::unexpected("the instance socket path " + name + " is too long");
+  std::string folder_path = name.substr(0, slash);
+  Fd folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) return std::unexpected(os_error(("open " + folder_path).c_str()));
+  auto short_way = fitted("/proc/self/fd/" + std::to_string(folder.get()) + name.substr(slash));
+  if (!short_way) return std::unexpected("the instance socket path " + name + " is too long");
+  return SocketAddress{std::move(folder), *short_way};
 }
 
 // A folder of this user's that nobody else may enter or change.
@@ -186,7 +212,6 @@ std::expected<std::string, std::string> endpoint_name(std::string_view identifie
   if (!display || !*display) display = std::getenv("DISPLAY");
   std::string name = folder + "/instance-" + (display ? display : "");
   std::replace(name.begin() + static_cast<std::ptrdiff_t>(folder.size()) + 1, name.end(), '/', '_');
-  if (name.size() >= sizeof(sockaddr_un::sun_path)) return std::unexpected("the instance socket path " + name + " is too long");
   return name;
 }
 
@@ -202,9 +227,9 @@ std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& 
   if (::unlink(name.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error(("unlink " + name).c_str()));
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return std::unexpected(os_error("socket"));
-  socklen_t length = 0;
-  sockaddr_un addr = address(name, length);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&addr), length) != 0) return std::unexpected(os_error("bind"));
+  auto addr = socket_address(name);
+  if (!addr) return std::unexpected(addr.error());
+  if (::bind(socket.get(), addr->get(), addr->address.length) != 0) return std::unexpected(os_error("bind"));
   if (::listen(socket.get(), 64) != 0) return std::unexpected(os_error("listen"));
   Fd wake(::eventfd(0, EFD_CLOEXEC));
   if (wake.get() < 0) return std::unexpected(os_error("eventfd"));
@@ -214,9 +239,9 @@ std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& 
 std::expected<std::unique_ptr<Connection>, std::string> connect(const std::string& name, Clock::time_point) {
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (socket.get() < 0) return std::unexpected(os_error("socket"));
-  socklen_t length = 0;
-  sockaddr_un addr = address(name, length);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
+  auto addr = socket_address(name);
+  if (!addr) return std::unexpected(addr.error());
+  if (::connect(socket.get(), addr->get(), addr->address.length) != 0) {
     // Nobody listens (ECONNREFUSED), or the holder's backlog is full (EAGAIN): not now.
     if (errno == ECONNREFUSED || errno == EAGAIN || errno == ENOENT) return nullptr;
     return std::unexpected(os_error("connect"));

@@ -167,6 +167,9 @@ HANDLE create_pipe(const std::wstring& path, OwnerOnly& security, bool first) {
                           PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, security.get());
 }
 
+// How long a holder whose pipe cannot be made waits before it tries again.
+constexpr DWORD retry_pause_ms = 500;
+
 // The holder of the mutex. One pipe instance waits for the next client at a time; a connected
 // one goes with its connection and a new one takes its place.
 class PipeListener : public Listener {
@@ -184,13 +187,21 @@ class PipeListener : public Listener {
   }
 
   std::expected<std::unique_ptr<Connection>, std::string> accept() override {
+    // First, so that a stop ends the loop whatever becomes of the pipes below.
+    if (WaitForSingleObject(stop_event_.get(), 0) == WAIT_OBJECT_0) return nullptr;
     if (!serving_) {
       WaitForSingleObject(stop_event_.get(), INFINITE);
       return nullptr;
     }
     if (!pending_.get()) {
       pending_ = Handle(create_pipe(path_, *security_, false));
-      if (!pending_.get()) return std::unexpected(os_error("CreateNamedPipeW"));
+      if (!pending_.get()) {
+        // The name can be taken while none of our instances exists; rather than try again at
+        // once and for ever, pause (a stop ends the pause).
+        auto failed = os_error("CreateNamedPipeW");
+        if (WaitForSingleObject(stop_event_.get(), retry_pause_ms) == WAIT_OBJECT_0) return nullptr;
+        return std::unexpected(failed);
+      }
     }
     OVERLAPPED op{};
     op.hEvent = connect_event_.get();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "base/file.h"
 #include "child.h"
 #include "single_instance.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -227,6 +229,57 @@ TEST_F(TwoStarts, ANameLeftByAKilledInstanceIsTakenByTheNextStart) {
   auto later = start({"again"});
   EXPECT_EQ(later->wait(10s), 0);
   EXPECT_EQ(hand_overs(1), std::vector<std::string>{"again@" + root_.string()});
+}
+
+// No private runtime folder and a home deep enough that the socket's path passes the 108 bytes a
+// socket address holds: starts still meet there, and a killed instance's socket is still taken.
+TEST_F(TwoStarts, ASocketPathLongerThanASocketAddressHoldsStillMeets) {
+  const fs::path home = root_ / "home" / "a-player-whose-home-folder-has-a-name-of-some-length";
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+  test_support::ScopedEnv home_env("HOME", home.string());
+  auto name = instance::endpoint_name(identifier_);
+  ASSERT_TRUE(name.has_value()) << name.error();
+  name_ = *name;
+  if (!name_.starts_with('/')) GTEST_SKIP() << "the endpoint is no socket path here";
+  ASSERT_TRUE(name_.starts_with((home / ".cache").string())) << name_;
+  ASSERT_GT(name_.size(), 108u) << name_;
+
+  auto first = start_first();
+  auto later = start({"deep"});
+  EXPECT_EQ(later->wait(10s), 0);
+  first.reset();  // killed: its socket stays behind
+  fs::remove(out_.string() + ".ready");
+  auto next = start_first();
+  auto again = start({"again"});
+  EXPECT_EQ(again->wait(10s), 0);
+  EXPECT_EQ(hand_overs(2), (std::vector<std::string>{"deep@" + root_.string(), "again@" + root_.string()}));
+}
+
+// A holder whose next pipe cannot be made (the name was taken while none of its pipes existed)
+// still stops at once; a socket cannot be taken so, and there the stop is the plain one.
+TEST_F(TwoStarts, StopEndsServingEvenWhenTheEndpointCannotBeRenewed) {
+  auto listener = instance::listen(name_);
+  ASSERT_TRUE(listener && *listener) << error_of(listener);
+  {
+    auto peer = connect_peer();
+    auto served = (*listener)->accept();
+    ASSERT_TRUE(peer && served && *served);
+  }  // the listener's last pipe goes with them
+  auto squatter = test::squat(name_);
+  instance::Listener* serving = listener->get();
+  auto ended = std::make_shared<std::promise<void>>();
+  std::thread loop([serving, ended] {
+    instance::serve(*serving, 1s, [](const instance::HandOver&) {});
+    ended->set_value();
+  });
+  serving->stop();
+  if (ended->get_future().wait_for(10s) != std::future_status::ready) {
+    loop.detach();
+    (void)listener->release();  // the stuck loop still uses it
+    FAIL() << "stop() did not end serve()";
+  }
+  loop.join();
 }
 
 TEST_F(TwoStarts, SomethingElseUnderTheNameDoesNotKeepTheFirstStartFromRunning) {

@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "base/file.h"
 #include "base/io_error.h"
 #include "launcher_core/config.h"
+#include "child.h"
 #include "launcher_core/store.h"
 #include "test_support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // A fresh folder per test: F is `config`, APPDATA is `appdata`.
 class OpenConfigStore : public ::testing::Test {
@@ -36,6 +42,34 @@ class OpenConfigStore : public ::testing::Test {
   std::expected<void, std::string> open() { return open(appdata()); }
 
   bool registered() const { return state_.get<launcher_core::ConfigStore>() != nullptr; }
+
+  // The names of the temporary files of `config.json`.
+  std::vector<fs::path> temporaries() const {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      auto name = entry.path().filename().string();
+      if (name.starts_with("config.json.") && name.ends_with(".tmp"))
+        names.push_back(entry.path().filename());
+    }
+    return names;
+  }
+
+  // The start of a launcher of another session, stopped halfway through its take-over of the
+  // legacy file: its temporary file written, the folder's lock held. Goes on at `let_writer_go`;
+  // killed when it ends. Null when it did not get that far.
+  std::unique_ptr<test::Child> start_writer() {
+    auto child = std::make_unique<test::Child>(
+        CONFIG_WRITER_PATH,
+        std::vector<std::string>{dir().string(), appdata(), ready().string(), go().string()}, root_);
+    for (auto give_up = std::chrono::steady_clock::now() + 30s; !fs::exists(ready());) {
+      if (!child->started() || child->wait(10ms) || std::chrono::steady_clock::now() >= give_up)
+        return nullptr;
+    }
+    return child;
+  }
+  void let_writer_go() const { write(go(), "go"); }
+  fs::path ready() const { return root_ / "writing"; }
+  fs::path go() const { return root_ / "go"; }
 
   test_support::TempDir temp_;
   const fs::path root_ = temp_.path();
@@ -69,7 +103,9 @@ TEST_F(OpenConfigStore, AnInterruptedTakeOverIsTriedAgainAtTheNextStart) {
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "failed to open config store: config store error: io error at " + file().string() +
                                 ": no space left on device");
-  EXPECT_TRUE(fs::is_empty(dir())) << "neither a torn config.json nor a temporary file stays";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir()), {}), 1)
+      << "neither a torn config.json nor a temporary file stays, the lock does";
+  EXPECT_TRUE(fs::exists(dir() / "config.json.lock"));
   EXPECT_FALSE(registered());
 
   ASSERT_TRUE(open());
@@ -135,7 +171,8 @@ TEST_F(OpenConfigStore, AFileBeyondTheBoundIsHandledAsDamagedAndNotRead) {
 
 TEST_F(OpenConfigStore, RemovesOnlyTheStaleTemporariesOfItsOwnFile) {
   write(file(), valid);
-  const std::string stale[] = {"config.json.0123456789abcdef.tmp", "config.json.ffffffffffffffff.tmp"};
+  const std::string stale[] = {"config.json.0123456789abcdef.tmp", "config.json.ffffffffffffffff.tmp",
+                               "config.json.corrupt.0123456789abcdef.tmp"};
   const std::string kept[] = {
       "config.json.0123456789abcde.tmp",    "config.json.0123456789abcdef0.tmp", "config.json.0123456789abcdeg.tmp",
       "config.json.0123456789abcdef.tmp~",  "config.json.corrupt",               "settings.json.0123456789abcdef.tmp",
@@ -147,6 +184,62 @@ TEST_F(OpenConfigStore, RemovesOnlyTheStaleTemporariesOfItsOwnFile) {
   for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir() / name)) << name;
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir() / name)) << name;
   EXPECT_EQ(read(file()), valid);
+}
+
+TEST_F(OpenConfigStore, AWriteInFlightInAnotherProcessIsWaitedForAndNeverDeleted) {
+  launcher_core::Config saved;
+  saved.launch_delay = 7;
+  struct Case {
+    std::string_view name;
+    std::function<bool(const OpenConfigStore&)> run;
+    std::string after;  // config.json once both are done
+  };
+  const Case cases[] = {
+      {"a start",
+       [](const OpenConfigStore& t) {
+         desktop::AppState other;
+         return bool(app::open_config_store(other, t.dir(), t.appdata()));
+       },
+       valid},  // the file the other start took over, kept
+      {"a save",
+       [&](const OpenConfigStore& t) {
+         launcher_core::ConfigStore store(t.dir());
+         return bool(launcher_core::save_config(store, saved));
+       },
+       launcher_core::config_text(saved)},
+  };
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+    write(legacy(), valid);
+    auto writer = start_writer();
+    ASSERT_TRUE(writer) << c.name;
+    const auto in_flight = temporaries();
+    ASSERT_EQ(in_flight.size(), 1u) << c.name;
+
+    auto waiting = std::async(std::launch::async, [&] { return c.run(*this); });
+    EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout)
+        << c.name << " waits while the other writes";
+    EXPECT_EQ(temporaries(), in_flight) << c.name << " leaves the other's temporary file";
+    let_writer_go();
+    EXPECT_EQ(writer->wait(30s), 0) << c.name << ": the other's write succeeds";
+    EXPECT_TRUE(waiting.get()) << c.name << " succeeds after it";
+    EXPECT_EQ(read(file()), c.after) << c.name;
+    EXPECT_TRUE(temporaries().empty()) << c.name;
+  }
+}
+
+TEST_F(OpenConfigStore, RemovesTheTemporaryFileOfAWriteKilledInAnotherProcess) {
+  write(legacy(), valid);
+  {
+    auto writer = start_writer();
+    ASSERT_TRUE(writer);
+  }  // killed halfway through its take-over
+  ASSERT_EQ(temporaries().size(), 1u) << "what the kill left";
+  ASSERT_FALSE(fs::exists(file()));
+  ASSERT_TRUE(open());
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(read(file()), valid) << "taken over by this start";
 }
 
 TEST_F(OpenConfigStore, AFolderNamedConfigJsonCountsAsTheFile) {

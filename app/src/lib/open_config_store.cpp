@@ -27,8 +27,11 @@ bool path_exists(const std::filesystem::path& path) {
 
 // The whole content of `from` into `to`, created or replaced in one step (a temporary file in
 // the same folder, flushed, renamed over `to`): an interrupted copy leaves `to` as it was, so a
-// take-over that did not finish is tried again at the next start.
-std::expected<void, base::IoError> copy_whole_file(const std::filesystem::path& from, const std::filesystem::path& to,
+// take-over that did not finish is tried again at the next start. Called under the folder's lock,
+// which outlasts the temporary file.
+std::expected<void, base::IoError> copy_whole_file(const launcher_core::ConfigWriteLock&,
+                                                   const std::filesystem::path& from,
+                                                   const std::filesystem::path& to,
                                                    const launcher_core::WriteAll& write) {
   auto content = base::read_regular_file(from, launcher_core::max_config_size);
   if (!content) return std::unexpected(content.error());
@@ -46,23 +49,18 @@ ConfigError io_error(std::filesystem::path path, base::IoError error) {
 
 bool too_large(const base::IoError& error) { return error.kind == base::ErrorKind::FileTooLarge; }
 
-}  // namespace
-
-std::expected<void, std::string> open_config_store(desktop::App& app) {
-  return open_config_store(app.state(), launcher_core::config_dir(), base::env_var("APPDATA"));
-}
-
-std::expected<void, std::string> open_config_store(desktop::AppState& state, const std::filesystem::path& config_dir,
-                                                   const std::optional<std::string>& appdata,
-                                                   const launcher_core::WriteAll& write) {
-  launcher_core::ConfigStore store(config_dir);
-  const std::filesystem::path file = config_dir / "config.json";
-
-  if (auto created = base::create_dir_all(config_dir); !created) return std::unexpected(failure(io_error(config_dir, created.error())));
-  // What saves killed before their rename left ("config.json.{16 hex digits}.tmp"). This runs
-  // before any command can save, and the single-instance guard keeps other starts away, so each
-  // such file is a leftover; one that cannot be deleted waits for the next start.
-  base::TempFile::remove_stale_beside(file);
+// The take-over, the defaults and the backup of a damaged file, under the folder's lock
+// throughout: another launcher's start then neither takes the same legacy file over nor sets
+// aside a file this one has just replaced.
+std::expected<void, std::string> settle_file(const launcher_core::ConfigWriteLock& held,
+                                             const std::optional<std::string>& appdata,
+                                             const launcher_core::WriteAll& write) {
+  const auto& store = held.store();
+  const std::filesystem::path file = store.config_dir / "config.json";
+  const std::filesystem::path backup = store.config_dir / "config.json.corrupt";
+  // What copies into the backup killed before their rename left; the lock removed those of
+  // `config.json`.
+  base::TempFile::remove_stale_beside(backup);
 
   if (!path_exists(file)) {
     std::optional<std::filesystem::path> legacy;
@@ -74,28 +72,46 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
     if (legacy && path_exists(*legacy)) {
       // A legacy file too large to read counts as damaged: it stays where it is, and the
       // defaults are written.
-      auto copied = copy_whole_file(*legacy, file, write);
+      auto copied = copy_whole_file(held, *legacy, file, write);
       if (!copied && !too_large(copied.error())) return std::unexpected(failure(io_error(file, copied.error())));
     }
   }
   if (!path_exists(file)) {
-    if (auto saved = launcher_core::save_config(store, {}); !saved) return std::unexpected(failure(saved.error()));
+    if (auto saved = launcher_core::save_config(held, {}); !saved) return std::unexpected(failure(saved.error()));
   }
 
-  auto loaded = launcher_core::load_config(config_dir);
+  auto loaded = launcher_core::load_config(store.config_dir);
   const auto* unreadable = loaded ? nullptr : std::get_if<ConfigError::Io>(&loaded.error().value);
   const bool oversized = unreadable && too_large(unreadable->error);
   if (!loaded && (std::holds_alternative<ConfigError::Json>(loaded.error().value) || oversized)) {
     // Keep the player's damaged file aside before the defaults replace it; when that fails the
     // file stays as it is, since replacing it would lose it. A file too large to copy through
     // memory is moved aside instead, which keeps its bytes just the same.
-    std::filesystem::path backup = config_dir / "config.json.corrupt";
-    if (oversized ? base::replace_file(file, backup) : copy_whole_file(file, backup, write)) {
-      if (auto saved = launcher_core::save_config(store, {}); !saved) return std::unexpected(failure(saved.error()));
+    if (oversized ? base::replace_file(file, backup) : copy_whole_file(held, file, backup, write)) {
+      if (auto saved = launcher_core::save_config(held, {}); !saved) return std::unexpected(failure(saved.error()));
     }
   }
   // A file that cannot be read is left alone: every command that loads it replies that error.
+  return {};
+}
 
+}  // namespace
+
+std::expected<void, std::string> open_config_store(desktop::App& app) {
+  return open_config_store(app.state(), launcher_core::config_dir(), base::env_var("APPDATA"));
+}
+
+std::expected<void, std::string> open_config_store(desktop::AppState& state, const std::filesystem::path& config_dir,
+                                                   const std::optional<std::string>& appdata,
+                                                   const launcher_core::WriteAll& write) {
+  launcher_core::ConfigStore store(config_dir);
+  if (auto created = base::create_dir_all(config_dir); !created) return std::unexpected(failure(io_error(config_dir, created.error())));
+  {
+    // Released before the store moves: the lock holds the store's mutex.
+    auto held = launcher_core::ConfigWriteLock::take(store);
+    if (!held) return std::unexpected(failure(held.error()));
+    if (auto settled = settle_file(*held, appdata, write); !settled) return settled;
+  }
   state.manage(std::move(store));  // a store already held stays
   return {};
 }

@@ -1,8 +1,10 @@
 #include "launcher_core/store.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
+#include "base/temp_file.h"
 #include "launcher_core/atomic_write.h"
 
 namespace launcher_core {
@@ -30,11 +32,43 @@ ConfigStore::ConfigStore(std::filesystem::path config_dir, std::optional<std::fi
     : config_dir(std::move(config_dir)), legacy_dir(std::move(legacy_dir)) {}
 
 ConfigStore::ConfigStore(ConfigStore&& other) noexcept
-    : config_dir(std::move(other.config_dir)), legacy_dir(std::move(other.legacy_dir)) {}
+    : config_dir(std::move(other.config_dir)),
+      legacy_dir(std::move(other.legacy_dir)),
+      lock_patience(other.lock_patience) {}
+
+std::expected<ConfigWriteLock, ConfigError> ConfigWriteLock::take(const ConfigStore& store) {
+  std::unique_lock in_process(store.lock);
+  const auto file = store.config_dir / "config.json";
+  auto fail = [&](base::IoError error) {
+    return std::unexpected(ConfigError{ConfigError::Io{file, std::move(error)}});
+  };
+  auto lock_file = file;
+  lock_file += ".lock";
+  // Polled, since a blocking wait (flock, LockFileEx) has no bound; a write under it takes
+  // milliseconds.
+  const auto give_up = std::chrono::steady_clock::now() + store.lock_patience;
+  for (;;) {
+    auto taken = base::FileLock::try_lock(lock_file);
+    if (!taken) return fail(taken.error());
+    if (*taken) {
+      base::TempFile::remove_stale_beside(file);
+      return ConfigWriteLock(store, std::move(in_process), std::move(**taken));
+    }
+    if (std::chrono::steady_clock::now() >= give_up)
+      return fail(
+          base::IoError::custom(base::ErrorKind::TimedOut, "another launcher is still writing this file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 std::expected<void, ConfigError> save_config(const ConfigStore& store, const Config& config) {
-  std::lock_guard guard(store.lock);
-  auto path = store.config_dir / "config.json";
+  auto held = ConfigWriteLock::take(store);
+  if (!held) return std::unexpected(held.error());
+  return save_config(*held, config);
+}
+
+std::expected<void, ConfigError> save_config(const ConfigWriteLock& held, const Config& config) {
+  auto path = held.store().config_dir / "config.json";
   if (auto replaced = write_atomically(path, config_text(config)); !replaced)
     return std::unexpected(ConfigError{ConfigError::Io{path, replaced.error()}});
   return {};

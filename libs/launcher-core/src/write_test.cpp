@@ -11,7 +11,10 @@ std::expected<void, LauncherError> write_test(const std::filesystem::path& dir) 
   };
   if (auto created = base::create_dir_all(dir); !created) return io_error(created.error());
   auto probe = dir / ".vexmoor-write-test";
-  auto file = base::File::open(probe, base::OpenMode::Write);
+  // The folder may be shared: whatever is at the name (a probe left over, a link someone put
+  // there, dangling or not) goes as a name, never followed; a folder stays and fails the creation.
+  (void)base::remove_file(probe);
+  auto file = base::File::open(probe, base::OpenMode::CreateNew);
   if (!file) return io_error(file.error());
   (void)file->close();
   (void)base::remove_file(probe);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/file_lock.h"
 #include "launcher_core/atomic_write.h"
 #include "test_support/temp_dir.h"
 
@@ -153,8 +154,32 @@ TEST_F(StoreTest, ASuccessfulSaveLeavesExactlyTheNewText) {
   config.games = {Game{.id = "a", .location = "C:\\D2"}};
   ASSERT_TRUE(save_config(store_, config));
   EXPECT_EQ(file_text(), config_text(config));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
-      << "no temporary file stays";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2)
+      << "no temporary file stays, the lock does";
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "config.json.lock"));
+}
+
+TEST_F(StoreTest, ASaveWaitsForAnotherProcessesWriteAndFailsOnlyPastItsPatience) {
+  write_config(three_games);
+  const auto in_flight = dir_.path() / "config.json.0123456789abcdef.tmp";
+  write_file(in_flight, "another launcher's save");
+  {
+    // Another launcher's write: a lock of its own conflicts with the store's as one in another
+    // process does.
+    auto other = base::FileLock::try_lock(dir_.path() / "config.json.lock");
+    ASSERT_TRUE(other && *other);
+    store_.lock_patience = std::chrono::milliseconds(50);
+    auto failed = save_config(store_, Config{});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(to_string(failed.error()),
+              "io error at " + file_.string() + ": another launcher is still writing this file");
+    EXPECT_EQ(std::get<ConfigError::Io>(failed.error().value).error.kind, base::ErrorKind::TimedOut);
+    EXPECT_EQ(file_text(), three_games);
+    EXPECT_TRUE(std::filesystem::exists(in_flight)) << "never deleted while its writer may live";
+  }
+  ASSERT_TRUE(save_config(store_, Config{}));
+  EXPECT_EQ(file_text(), config_text(Config{}));
+  EXPECT_FALSE(std::filesystem::exists(in_flight)) << "under the lock it is what a killed write left";
 }
 
 TEST_F(StoreTest, ConcurrentSavesNeverLeaveATornFile) {

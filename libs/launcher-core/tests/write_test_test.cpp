@@ -25,11 +25,46 @@ TEST(WriteTest, CreatesTheFolderWithItsParentsAndLeavesNoProbe) {
   EXPECT_TRUE(fs::is_empty(target));
 }
 
-TEST(WriteTest, AnExistingProbeIsTruncatedAndDeleted) {
-  TempDir dir;
-  test_support::write_file(dir.path() / ".vexmoor-write-test", "left over");
-  ASSERT_EQ(error_text(write_test(dir.path())), "ok");
-  EXPECT_TRUE(fs::is_empty(dir.path()));
+TEST(WriteTest, WhatIsAtTheProbeNameGoesAsANameAndIsNeverWrittenThrough) {
+  enum class At { File, Folder, Link, DanglingLink };
+  struct Case {
+    std::string_view name;
+    At at;
+    bool ok;
+  };
+  // The links last: where none can be made (Wine) the test is skipped once the others ran.
+  const Case cases[] = {
+      {"a probe left over", At::File, true},
+      {"a folder", At::Folder, false},
+      {"a link to a file outside", At::Link, true},
+      {"a dangling link", At::DanglingLink, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto folder = dir.path() / "game";
+    auto probe = folder / ".vexmoor-write-test";
+    auto outside = dir.path() / "outside";
+    fs::create_directory(folder);
+    std::error_code made;
+    switch (c.at) {
+      case At::File: test_support::write_file(probe, "left over"); break;
+      case At::Folder: fs::create_directory(probe); break;
+      case At::Link:
+        test_support::write_file(outside, "someone's file");
+        fs::create_symlink(outside, probe, made);
+        break;
+      case At::DanglingLink: fs::create_symlink(outside, probe, made); break;
+    }
+    if (made) GTEST_SKIP() << "no links here: " << made.message();
+    auto result = write_test(folder);
+    EXPECT_EQ(error_text(result) == "ok", c.ok) << c.name << ": " << error_text(result);
+    EXPECT_EQ(fs::is_empty(folder), c.ok) << c.name << ": the name is free afterwards, or the folder stays";
+    if (c.at == At::Link) {
+      EXPECT_EQ(test_support::read_file(outside), "someone's file");
+    } else if (c.at == At::DanglingLink) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << "nothing made through it";
+    }
+  }
 }
 
 TEST(WriteTest, AFileInTheWayFailsTheFolderCreation) {

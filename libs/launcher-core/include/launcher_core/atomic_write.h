@@ -21,7 +21,8 @@ using WriteAll = std::function<std::expected<void, base::IoError>(base::File&, s
 // through or stands in the way), are flushed to the device, and the file is renamed over `target`;
 // on POSIX the folder is flushed after the rename so that the new name survives a power loss. On
 // failure the temporary file is removed and `target` is as it was. Safe to call from several
-// threads and processes at once: the last rename wins.
+// threads and processes at once: the last rename wins. In the configuration folder it runs under
+// a `ConfigWriteLock` (store.h), which is what lets a later writer delete what a killed one left.
 [[nodiscard]] std::expected<void, base::IoError> write_atomically(const std::filesystem::path& target,
                                                                   std::string_view content,
                                                                   const WriteAll& write = {});

@@ -1,9 +1,10 @@
 #pragma once
 // The configuration store and the game and setting operations on `config.json`. Every operation
 // reads the file anew; every change loads, changes the records and saves the whole file. Only
-// `save_config` takes the store's lock; a load-change-save is not atomic as a whole, so callers run
-// the changing operations one at a time (the application does, on its main thread).
+// writes take the store's locks; a load-change-save is not atomic as a whole, so callers run the
+// changing operations one at a time (the application does, on its main thread).
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "launcher_core/config.h"
 #include "launcher_core/error.h"
 
@@ -26,13 +28,42 @@ struct ConfigStore {
 
   std::filesystem::path config_dir;
   std::optional<std::filesystem::path> legacy_dir;  // where the store opening takes a legacy file from
-  mutable std::mutex lock;                          // held by `save_config` for the whole of one write
+  // How long a write waits for another process's write of the folder to end; a save takes
+  // milliseconds.
+  std::chrono::milliseconds lock_patience = std::chrono::seconds(5);
+  mutable std::mutex lock;  // held by a `ConfigWriteLock`, so threads of one process wait here
 };
 
-// Replaces `config.json` with `config_text(config)` by `write_atomically`, under the store's lock.
-// A failure is `ConfigError::Io` with the path of `config.json`; the previous file stays.
-// Thread-safe.
+// The right to write in the configuration folder: the store's mutex, then the lock file
+// "config.json.lock" that launchers of the user's other sessions share. Every write of the folder
+// that makes a temporary file holds it while the file exists, so each "config.json.{16 hex
+// digits}.tmp" found under it is what a killed write left; taking the lock deletes those. Hold at
+// most one at a time in a thread: two locks of one file conflict within one process too.
+class ConfigWriteLock {
+ public:
+  // Waits up to `store.lock_patience` while another process (or another store of this one) holds
+  // the lock file, then fails with `ConfigError::Io` at `config.json`, kind `TimedOut`, "another
+  // launcher is still writing this file". A lock file that cannot be opened is `ConfigError::Io`
+  // at `config.json` with the system's error.
+  [[nodiscard]] static std::expected<ConfigWriteLock, ConfigError> take(const ConfigStore& store);
+
+  [[nodiscard]] const ConfigStore& store() const { return *store_; }
+
+ private:
+  ConfigWriteLock(const ConfigStore& store, std::unique_lock<std::mutex> in_process, base::FileLock file)
+      : store_(&store), in_process_(std::move(in_process)), between_processes_(std::move(file)) {}
+
+  const ConfigStore* store_;
+  std::unique_lock<std::mutex> in_process_;
+  base::FileLock between_processes_;  // released first, before the mutex lets this process's next writer in
+};
+
+// Replaces `config.json` with `config_text(config)` by `write_atomically`, under a
+// `ConfigWriteLock` it takes. A failure is `ConfigError::Io` with the path of `config.json`; the
+// previous file stays. Thread-safe.
 [[nodiscard]] std::expected<void, ConfigError> save_config(const ConfigStore& store, const Config& config);
+// The same under a lock the caller holds.
+[[nodiscard]] std::expected<void, ConfigError> save_config(const ConfigWriteLock& held, const Config& config);
 
 [[nodiscard]] std::expected<std::vector<Game>, LauncherError> list_games(const ConfigStore& store);
 [[nodiscard]] std::expected<std::uint64_t, LauncherError> get_launch_delay(const ConfigStore& store);

@@ -4,12 +4,14 @@
 
 namespace base {
 
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), removed_(std::exchange(other.removed_, {})) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
     handle_ = std::exchange(other.handle_, -1);
+    removed_ = std::exchange(other.removed_, {});
   }
   return *this;
 }

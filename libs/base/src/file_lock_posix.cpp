@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,21 +9,47 @@
 #include "base/file_lock.h"
 
 namespace base {
+namespace {
 
-std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(last_os_error());
-  FileLock lock(fd);
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return std::nullopt;
-    return std::unexpected(last_os_error());
+// Whether the name still leads to the open file itself (not through a link).
+bool is_at_name(int fd, const std::filesystem::path& path) {
+  struct stat opened{}, named{};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::filesystem::path& path,
+                                                                   OnRelease on_release) {
+  const bool remove = on_release == OnRelease::RemoveFile;
+  // A file that changes hands this often is as good as held.
+  constexpr int attempts = 100;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(last_os_error());
+    FileLock lock(fd, {});
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) return std::nullopt;
+      return std::unexpected(last_os_error());
+    }
+    if (!remove) return std::optional<FileLock>(std::move(lock));
+    // Locked after its holder had deleted it: a file no one else will ever lock.
+    if (!is_at_name(fd, path)) continue;
+    lock.removed_ = path;
+    return std::optional<FileLock>(std::move(lock));
   }
-  return std::optional<FileLock>(std::move(lock));
+  return std::nullopt;
 }
 
 void FileLock::release() {
-  if (handle_ >= 0) ::close(int(std::exchange(handle_, -1)));  // closing the descriptor unlocks
+  if (handle_ < 0) return;
+  const int fd = int(std::exchange(handle_, -1));
+  // Deleted while still locked, and only while the name is still ours.
+  if (!removed_.empty() && is_at_name(fd, removed_)) ::unlink(removed_.c_str());
+  removed_.clear();
+  ::close(fd);  // closing the descriptor unlocks
 }
 
 }  // namespace base

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -28,14 +29,16 @@ std::filesystem::path beside_prefix(const std::filesystem::path& target) {
   return prefix;
 }
 
-// `name` is `head`, 16 lowercase hex digits, `tail`; compared in the system's own characters, so
-// that no name needs converting.
-bool is_temp_name(const std::filesystem::path::string_type& name, const std::filesystem::path::string_type& head,
-                  const std::filesystem::path::string_type& tail) {
-  if (name.size() != head.size() + digit_count + tail.size() || !name.starts_with(head) || !name.ends_with(tail))
-    return false;
-  return std::all_of(name.begin() + head.size(), name.end() - tail.size(),
-                     [](auto c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+// What comes before the 16 lowercase hex digits when `name` ends with them and `tail`; compared
+// in the system's own characters, so that no name needs converting.
+std::optional<std::filesystem::path::string_type> temp_head(const std::filesystem::path::string_type& name,
+                                                            const std::filesystem::path::string_type& tail) {
+  if (name.size() < digit_count + tail.size() || !name.ends_with(tail)) return std::nullopt;
+  const auto digits_end = name.end() - tail.size();
+  if (!std::all_of(digits_end - digit_count, digits_end,
+                   [](auto c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return std::nullopt;
+  return name.substr(0, name.size() - tail.size() - digit_count);
 }
 
 }  // namespace
@@ -58,13 +61,16 @@ std::expected<TempFile, IoError> TempFile::beside(const std::filesystem::path& t
 }
 
 void TempFile::remove_stale(const std::filesystem::path& prefix, std::string_view suffix) {
-  const auto head = prefix.filename().native();
+  remove_stale_in(prefix.parent_path(), Names{prefix.filename().native()}, suffix);
+}
+
+void TempFile::remove_stale_in(const std::filesystem::path& folder, const Names& heads, std::string_view suffix) {
   const auto tail = std::filesystem::path(std::string(suffix)).native();
-  std::filesystem::path dir = prefix.parent_path();
-  if (dir.empty()) dir = ".";
+  const std::filesystem::path dir = folder.empty() ? "." : folder;
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (!is_temp_name(it->path().filename().native(), head, tail)) continue;
+    auto head = temp_head(it->path().filename().native(), tail);
+    if (!head || !heads.contains(*head)) continue;
     // The entry itself is asked: a link is no plain file, whatever it points to. A link put at
     // the name after this check is deleted as a link (unlink, DeleteFileW), never followed.
     std::error_code status_error;

@@ -37,6 +37,9 @@ std::string to_string(const LauncherError& error) {
           [](const LauncherError::GameNotFound& e) { return "no game found with id " + e.id; },
           [](const LauncherError::Launch& e) { return "launch error: " + e.message; },
           [](const LauncherError::Io& e) { return "io error: " + base::to_string(e.error); },
+          [](const LauncherError::FolderBusy& e) {
+            return "another launcher is patching " + e.folder + "; try again later";
+          },
       },
       error.value);
 }

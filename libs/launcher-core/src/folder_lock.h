@@ -1,14 +1,16 @@
 #pragma once
-// One install per folder at a time in this process. Two installs writing the same temporary files
-// at once would corrupt each other's downloads.
+// One install per folder at a time. Two installs writing one folder at once would undo each
+// other's work, and a leftover temporary file may be removed only while no install can still be
+// writing it.
 
 #include <filesystem>
+#include <string_view>
 
 namespace launcher_core::detail {
 
+// In this process: waits until no other holder has the same folder (absolute, normalised path).
 class FolderLock {
  public:
-  // Waits until no other holder has the same folder (absolute, normalised path).
   explicit FolderLock(const std::filesystem::path& folder);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
@@ -17,5 +19,10 @@ class FolderLock {
  private:
   std::filesystem::path key_;
 };
+
+// Across processes (launchers on other displays or in other sessions of the user): the lock file
+// an install holds in its folder (`base::FileLock`, removed when the install ends). An install
+// that finds it held fails at once.
+inline constexpr std::string_view install_lock_name = ".vexmoor-install.lock";
 
 }  // namespace launcher_core::detail

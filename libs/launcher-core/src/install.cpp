@@ -5,11 +5,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/file_lock.h"
+#include "base/fs.h"
+#include "base/path_text.h"
 #include "folder_lock.h"
 #include "patcher/apply.h"
 #include "patcher/diff_manifest.h"
 #include "patcher/fetch.h"
-#include "base/path_text.h"
 
 namespace launcher_core {
 namespace {
@@ -21,6 +23,21 @@ struct Planned {
 
 LauncherError patch_error(patcher::PatchError error) {
   return LauncherError{LauncherError::Patch{std::move(error)}};
+}
+
+LauncherError io_failure(std::filesystem::path path, base::IoError error) {
+  return patch_error(patcher::PatchError{patcher::PatchError::Io{std::move(path), std::move(error)}});
+}
+
+// The install folder's lock across processes, made with the folder when that is missing.
+std::expected<base::FileLock, LauncherError> lock_folder(std::string_view install_root) {
+  const auto folder = base::path_from_text(install_root);
+  if (auto made = base::create_dir_all(folder); !made) return std::unexpected(io_failure(folder, made.error()));
+  const auto path = folder / base::path_from_text(detail::install_lock_name);
+  auto lock = base::FileLock::try_lock(path, base::FileLock::OnRelease::RemoveFile);
+  if (!lock) return std::unexpected(io_failure(path, lock.error()));
+  if (!*lock) return std::unexpected(LauncherError{LauncherError::FolderBusy{std::string(install_root)}});
+  return std::move(**lock);
 }
 
 std::expected<std::vector<Planned>, LauncherError> plan_changes(
@@ -80,6 +97,13 @@ std::expected<void, LauncherError> install_patches(std::span<const std::string> 
     if (!manifest) return std::unexpected(patch_error(std::move(manifest.error())));
     manifests.push_back(std::move(*manifest));
   }
+  if (manifests.empty()) return {};
+
+  // Held to the end, so what an install killed or closed mid-way left can be told from a live
+  // install's files, and removed before anything is compared or written.
+  auto held = lock_folder(install_root);
+  if (!held) return std::unexpected(held.error());
+  for (const auto& manifest : manifests) patcher::remove_stale_temporaries(manifest.files, install_root);
 
   auto plan = plan_changes(manifests, install_root);
   if (!plan) return std::unexpected(plan.error());

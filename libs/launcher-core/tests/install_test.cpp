@@ -3,11 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "folder_lock.h"
+#include "http_testing/raw_server.h"
 #include "patch_server.h"
 #include "patcher/sha256.h"
+#include "test_support/process.h"
 #include "test_support/temp_dir.h"
 
 namespace launcher_core {
@@ -16,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using patcher::PatchEvent;
 using patcher::PatchProgress;
+using namespace std::chrono_literals;
 
 std::string sha256(std::string_view data) {
   patcher::Sha256 digest;
@@ -44,19 +51,23 @@ std::vector<PatchProgress> downloaded(const std::string& channel, const File& fi
 
 class InstallTest : public testing::Test {
  protected:
-  // Publishes a manifest with `files` under /{name}.json and their contents under /{name}/files/.
-  std::string publish(const std::string& name, const std::string& channel, const std::vector<File>& files) {
+  // Publishes a manifest with `files` under /{name}.json and their contents under /{name}/files/,
+  // or, given `base_url`, with the files there.
+  std::string publish(const std::string& name, const std::string& channel, const std::vector<File>& files,
+                      std::string base_url = {}) {
+    const bool served_here = base_url.empty();
+    if (served_here) base_url = url("/" + name + "/files/");
     std::string entries;
     for (const auto& file : files) {
       if (!entries.empty()) entries += ',';
       entries += R"({"path":")" + file.path + R"(","hash":")" + sha256(file.content) + R"(","size":)" +
                  std::to_string(file.content.size()) + R"(,"deprecated":)" +
                  (file.deprecated ? "true" : "false") + "}";
-      serve("/" + name + "/files/" + file.path, file.content);
+      if (served_here) serve("/" + name + "/files/" + file.path, file.content);
     }
     serve("/" + name + ".json", R"({"manifest_version":1,"channel":")" + channel +
-                                    R"(","generated_at":"now","hash_algo":"sha256","base_url":")" +
-                                    url("/" + name + "/files/") + R"(","files":[)" + entries + "]}");
+                                    R"(","generated_at":"now","hash_algo":"sha256","base_url":")" + base_url +
+                                    R"(","files":[)" + entries + "]}");
     return url("/" + name + ".json");
   }
 
@@ -89,6 +100,13 @@ class InstallTest : public testing::Test {
     return test_support::read_file(dir_.path() / rel);
   }
   [[nodiscard]] bool present(const std::string& rel) const { return fs::exists(dir_.path() / rel); }
+  // Everything in the install folder, '/' between names.
+  [[nodiscard]] std::set<std::string> listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+      names.insert(fs::relative(entry.path(), dir_.path()).generic_string());
+    return names;
+  }
 
   static std::vector<PatchProgress> concat(std::initializer_list<std::vector<PatchProgress>> parts) {
     std::vector<PatchProgress> all;
@@ -220,6 +238,121 @@ TEST_F(InstallTest, ASecondInstallOnTheSameFolderWaitsAndFindsNothingToDo) {
   EXPECT_TRUE(second_reports.empty()) << "compared after the first install had finished";
   EXPECT_EQ(requests("/base/files/a.txt"), 1);
   EXPECT_EQ(requests("/base.json"), 2);
+}
+
+// What killed or closed installs left beside the manifest's files goes with the next install, also
+// one that finds nothing to change; nothing else in the folder is touched.
+TEST_F(InstallTest, AnInstallRemovesWhatInterruptedOnesLeftBesideTheManifestsFiles) {
+  const std::vector<File> files{{"a.txt", "alpha"}, {"data/b.mpq", "beta"}, {"old.dll", "", true},
+                                {"c.txt", "gamma"}, {"c.txt.tmp", "a file of the game's own"}};
+  for (const auto& file : files) {
+    if (!file.deprecated) put(file.path, file.content);
+  }
+  struct Left {
+    const char* name;
+    bool removed;
+  };
+  const Left left[] = {
+      {"a.txt.tmp.0123456789abcdef", true},
+      {"a.txt.tmp", true},  // the name of an earlier version
+      {"data/b.mpq.tmp.fedcba9876543210", true},
+      {"old.dll.tmp.00000000000000aa", true},  // of a file deprecated since
+      {"a.txt.tmp.0123456789abcde", false},    // no name an install makes
+      {"a.txt.tmp.0123456789abcdeg", false},
+      {"a.txt.tmp.0123456789abcdef.bak", false},
+      {"notes.txt.tmp.0123456789abcdef", false},  // beside no file of the manifest
+      {"data/a.txt.tmp.0123456789abcdef", false},
+      {"a.txt.tmp.1111111111111111/inside", false},  // in a folder at such a name
+  };
+  for (const auto& l : left) put(l.name, "partial");
+
+  ASSERT_TRUE(install({publish("base", "Base", files)}));
+  EXPECT_TRUE(reports_.empty()) << "up to date";
+  for (const auto& l : left) EXPECT_EQ(present(l.name), !l.removed) << l.name;
+  EXPECT_EQ(content("c.txt.tmp"), "a file of the game's own");
+  EXPECT_FALSE(present(std::string(detail::install_lock_name)));
+}
+
+// Holds the rest of a server's answer until opened; opened at the latest when it goes, so that no
+// server thread waits on a test that failed.
+class Gate {
+ public:
+  ~Gate() { open(); }
+  void open() {
+    std::call_once(once_, [this] { opened_.set_value(); });
+  }
+  void wait() const { (void)future_.wait_for(60s); }
+
+ private:
+  std::promise<void> opened_;
+  std::shared_future<void> future_ = opened_.get_future().share();
+  std::once_flag once_;
+};
+
+// Installs of other launchers run as processes of their own. One killed mid-download leaves its
+// partial file, which the next install removes; while that one downloads, an install here fails at
+// once and touches nothing of it; the folder ends holding exactly the manifest's file.
+TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBehind) {
+  std::string body;
+  for (int i = 0; i < 4000; ++i) body += static_cast<char>('a' + i % 26);
+  const std::size_t first_part = 1000;
+  std::atomic<int> answered = 0;
+  std::optional<http_testing::RawServer> files;
+  Gate resume;  // opened before the server stops
+  auto raw = http_testing::RawServer::start([&](std::string_view) {
+    http_testing::RawReply reply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\n\r\n" + body.substr(0, first_part)};
+    if (answered++ == 0) {
+      reply.hold_open = true;  // until its install is killed
+    } else {
+      reply.after_bytes = [&resume] { resume.wait(); };
+      reply.trickle = body.substr(first_part);
+    }
+    return reply;
+  });
+  ASSERT_TRUE(raw) << raw.error();
+  files.emplace(std::move(*raw));
+  const File big{"data/big.mpq", body};
+  const auto manifest = publish("base", "Base", {big}, files->url("/files/"));
+  test_support::TempDir elsewhere;
+  std::vector<std::string> args{manifest, root_};
+  if (!server_->options.extra_ca_pem.empty()) {
+    test_support::write_file(elsewhere.path() / "ca.pem", server_->options.extra_ca_pem);
+    args.push_back(test_support::utf8(elsewhere.path() / "ca.pem"));
+  }
+  auto temporaries = [this] {
+    std::set<std::string> found;
+    for (const auto& name : listing()) {
+      if (name.starts_with("data/big.mpq.tmp.")) found.insert(name);
+    }
+    return found;
+  };
+
+  std::set<std::string> stale;
+  {
+    test_support::Process killed(INSTALL_HELPER_PATH, args);
+    ASSERT_TRUE(test_support::eventually([&] { return !(stale = temporaries()).empty(); }, 30s));
+    killed.kill();
+  }
+  test_support::Process next(INSTALL_HELPER_PATH, args);
+  std::set<std::string> live;
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        live = temporaries();
+        return !live.empty() && live != stale;
+      },
+      30s));
+  EXPECT_EQ(live.size(), 1u) << "the killed install's file was removed first";
+
+  auto busy = install({manifest});
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(to_string(busy.error()), "another launcher is patching " + root_ + "; try again later");
+  EXPECT_EQ(temporaries(), live) << "the live download is left alone";
+
+  resume.open();
+  EXPECT_EQ(next.wait(60s), 0);
+  EXPECT_EQ(listing(), (std::set<std::string>{"data", "data/big.mpq"}));
+  EXPECT_EQ(content("data/big.mpq"), body);
 }
 
 }  // namespace

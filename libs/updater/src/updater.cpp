@@ -96,7 +96,32 @@ std::expected<Updater::Pending, UpdateError> Updater::pending(std::uint32_t rid)
     return std::unexpected(
         detail::error(Kind::UnknownUpdate, "no update with handle " + std::to_string(rid)));
   }
-  return found->second;
+  // Without its file: `pending_` alone keeps downloads, so that the lock can be let go with the last.
+  return Pending{found->second.version, found->second.artifact, nullptr};
+}
+
+std::expected<void, UpdateError> Updater::hold_lock() {
+  if (lock_) return {};
+  const auto lock_path = install_lock_path(settings_.target);
+  auto lock = base::FileLock::try_lock(lock_path, base::FileLock::OnRelease::RemoveFile);
+  if (!lock) return std::unexpected(detail::io_error(lock_path, lock.error()));
+  if (!*lock) {
+    return std::unexpected(detail::error(Kind::Busy, "another launcher is installing an update of " +
+                                                         detail::path_text(settings_.target) + "; try again later"));
+  }
+  lock_ = std::move(*lock);
+  // Only the lock's holder keeps download files here, and this one has none yet: what is here was
+  // left by launchers that were killed or closed at once.
+  base::TempFile::remove_stale(download_prefix(settings_.target), download_suffix());
+  return {};
+}
+
+void Updater::release_lock_when_done() {
+  std::scoped_lock hold(mutex_);
+  for (const auto& [rid, update] : pending_) {
+    if (update.downloaded) return;
+  }
+  lock_.reset();
 }
 
 std::expected<void, UpdateError> Updater::verify(const Pending& update, base::File& file,
@@ -125,8 +150,8 @@ std::expected<void, UpdateError> Updater::fetch(std::uint32_t rid, const Pending
     return std::unexpected(detail::error(Kind::Insecure, "the update at " + update.artifact.url +
                                                              " is not served over https, as its metadata is"));
   }
-  // A file of our own, made new: nothing at a guessed name is written through, and another
-  // launcher downloading beside the same executable writes its own.
+  if (auto held = hold_lock(); !held) return held;
+  // A file of our own, made new: nothing at a guessed name is written through.
   const auto prefix = download_prefix(settings_.target);
   auto temp = base::TempFile::create(prefix, download_suffix());
   if (!temp) return std::unexpected(detail::io_error(prefix, temp.error()));
@@ -141,15 +166,9 @@ std::expected<void, UpdateError> Updater::fetch(std::uint32_t rid, const Pending
   return {};
 }
 
+// Under the lock beside the target, held since the download: one install beside an executable at
+// a time, across processes too.
 std::expected<Installed, UpdateError> Updater::put_in_place(std::uint32_t rid, const Pending& update) {
-  // One install beside an executable at a time, across processes too.
-  const auto lock_path = install_lock_path(settings_.target);
-  auto lock = base::FileLock::try_lock(lock_path);
-  if (!lock) return std::unexpected(detail::io_error(lock_path, lock.error()));
-  if (!*lock) {
-    return std::unexpected(detail::error(Kind::Busy, "another launcher is installing an update of " +
-                                                         detail::path_text(settings_.target) + "; try again later"));
-  }
   std::shared_ptr<base::TempFile> downloaded;
   {
     std::scoped_lock hold(mutex_);
@@ -178,18 +197,18 @@ std::expected<void, UpdateError> Updater::download(std::uint32_t rid, const Down
   std::scoped_lock work(work_);
   auto update = pending(rid);
   if (!update) return std::unexpected(update.error());
-  return fetch(rid, *update, on_event);
+  auto fetched = fetch(rid, *update, on_event);
+  release_lock_when_done();
+  return fetched;
 }
 
 std::expected<Installed, UpdateError> Updater::install(std::uint32_t rid) {
   std::scoped_lock work(work_);
   auto update = pending(rid);
   if (!update) return std::unexpected(update.error());
-  if (!update->downloaded) {
-    return std::unexpected(detail::error(
-        Kind::UnknownUpdate, "the update with handle " + std::to_string(rid) + " is not downloaded"));
-  }
-  return put_in_place(rid, *update);
+  auto installed = put_in_place(rid, *update);
+  release_lock_when_done();
+  return installed;
 }
 
 std::expected<Installed, UpdateError> Updater::download_and_install(std::uint32_t rid,
@@ -197,8 +216,10 @@ std::expected<Installed, UpdateError> Updater::download_and_install(std::uint32_
   std::scoped_lock work(work_);
   auto update = pending(rid);
   if (!update) return std::unexpected(update.error());
-  if (auto fetched = fetch(rid, *update, on_event); !fetched) return std::unexpected(fetched.error());
-  return put_in_place(rid, *update);
+  auto fetched = fetch(rid, *update, on_event);
+  auto installed = fetched ? put_in_place(rid, *update) : std::unexpected(fetched.error());
+  release_lock_when_done();
+  return installed;
 }
 
 }  // namespace updater

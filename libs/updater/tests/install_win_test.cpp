@@ -71,6 +71,9 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
   settings.public_key = base64(read_file(fixtures / "release.pub"));
   settings.current_version = "0.2.25";
   settings.target = dir.path() / "vexmoor-launcher.exe";
+  // Left by a launcher killed while it downloaded: removed by the next download.
+  const fs::path stale = dir.path() / "vexmoor-launcher-update-0123456789abcdef.exe";
+  std::ofstream(stale, std::ios::binary) << "partial";
   Updater updater(settings);
   auto found = updater.check();
   ASSERT_TRUE(found) << found.error().message;
@@ -86,6 +89,7 @@ TEST(WindowsInstall, DownloadedInstallerStartsQuietlyAndTheLauncherMustEnd) {
   for (int i = 0; i < 200 && read_file(record).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_file(record), "/S");
+  EXPECT_FALSE(fs::exists(stale));
   // The installer runs from a file of its own beside the executable, the name the installer knows.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());

@@ -395,6 +395,48 @@ TEST_F(UpdaterTest, TwoUpdatesAtOnceInstallOnlyTheSignedRelease) {
   EXPECT_EQ(outcome(settings()), "installed");
 }
 
+// Download files beside the executable are the lock holder's there. What a killed launcher left
+// (its lock file too, no longer locked) goes with the next download; a launcher's own pending
+// download survives its next one; another launcher's download fails with Busy while one lies
+// there, and touches nothing of it.
+TEST_F(UpdaterTest, DownloadFilesOfOtherLaunchersGoOnlyOnceTheyAreGone) {
+  const std::string busy = "another launcher is installing an update of " + exe_.string() + "; try again later";
+  const fs::path stale = exe_.parent_path() / ".vexmoor-launcher.update.0123456789abcdef";
+  write_file(stale, "what a killed launcher was downloading");
+  write_file(install_lock_path(exe_), "");
+  std::uint32_t rid = 0;  // of the last download
+  auto download = [&rid](Updater& updater) -> std::string {
+    auto found = updater.check();
+    if (!found || !*found) return "no update found";
+    auto fetched = updater.download((*found)->rid, [](const DownloadEvent&) {});
+    if (!fetched) return fetched.error().message;
+    rid = (*found)->rid;
+    return "downloaded";
+  };
+
+  std::optional<Updater> mine(std::in_place, settings());
+  ASSERT_EQ(download(*mine), "downloaded");
+  const std::uint32_t first = rid;
+  const auto own = downloads();
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_NE(own[0], stale) << "the killed launcher's file is gone";
+
+  Updater other(settings());
+  EXPECT_EQ(download(other), busy);
+  EXPECT_EQ(downloads(), own) << "another launcher's download is left alone";
+
+  ASSERT_EQ(download(*mine), "downloaded");
+  EXPECT_EQ(downloads().size(), 2u) << "the own pending one stays";
+  ASSERT_TRUE(mine->install(first));
+  EXPECT_EQ(read_file(exe_), new_exe_);
+  EXPECT_EQ(download(other), busy) << "the second download still lies there";
+
+  mine.reset();
+  EXPECT_EQ(downloads(), std::vector<fs::path>{});
+  EXPECT_FALSE(fs::exists(install_lock_path(exe_)));
+  EXPECT_EQ(download(other), "downloaded");
+}
+
 TEST_F(UpdaterTest, BuildWithoutKeyNeverAsks) {
   Settings keyless = settings();
   keyless.public_key.clear();

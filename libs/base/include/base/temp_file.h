@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "base/file.h"
@@ -27,6 +28,10 @@ class TempFile {
   // followed, and so is a folder); a file that cannot be deleted stays. Call it only where no live
   // writer of these names can exist.
   static void remove_stale(const std::filesystem::path& prefix, std::string_view suffix);
+  // `remove_stale` for many prefixes of one folder, reading the folder once: deletes in `folder`
+  // the plain files `{head}{16 hex digits}{suffix}` for every `head` in `heads` (file names).
+  using Names = std::set<std::filesystem::path::string_type, std::less<>>;
+  static void remove_stale_in(const std::filesystem::path& folder, const Names& heads, std::string_view suffix);
   // `remove_stale` of the names `beside(target)` makes.
   static void remove_stale_beside(const std::filesystem::path& target);
 

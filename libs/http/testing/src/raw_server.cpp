@@ -36,6 +36,7 @@ struct RawServer::Impl {
     }
     auto reply = handler(head.substr(0, head.find("\r\n\r\n")));
     bool sent = detail::send_all(connection, reply.bytes);
+    if (sent && reply.after_bytes) reply.after_bytes();
     for (std::size_t i = 0; sent && i < reply.trickle.size() && !stopping; ++i) {
       // The pause doubles as a watch on the peer: a readable socket here means it has gone.
       if (detail::wait_readable(connection, static_cast<int>(reply.trickle_every.count()))) return;

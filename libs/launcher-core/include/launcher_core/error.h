@@ -46,11 +46,15 @@ struct LauncherError {
   struct Io {
     base::IoError error;
   };
-  std::variant<Config, Patch, Platform, GameNotFound, Launch, Io> value;
+  // Another process holds the install folder's lock.
+  struct FolderBusy {
+    std::string folder;  // the install folder as the caller gave it
+  };
+  std::variant<Config, Patch, Platform, GameNotFound, Launch, Io, FolderBusy> value;
 };
 
 // "config store error: {}", "patch error: {}", "platform error: {}", "no game found with id {}",
-// "launch error: {}" or "io error: {}".
+// "launch error: {}", "io error: {}" or "another launcher is patching {folder}; try again later".
 [[nodiscard]] std::string to_string(const LauncherError& error);
 
 }  // namespace launcher_core

@@ -21,7 +21,12 @@ namespace launcher_core {
 //
 // Blocks the calling thread and calls `on_progress` on it. Installs into one folder (same
 // absolute, normalised path) run one after another in this process: a second call waits for the
-// first to finish and then compares the folder afresh.
+// first to finish and then compares the folder afresh. Across processes, once the manifests are
+// fetched, an install holds a lock file in the folder (the folder is made when missing) until it
+// ends, and then removes it; an install that finds it held by another process fails at once with
+// `FolderBusy`.
+// Holding it, an install first removes what earlier ones that were killed or closed mid-way left
+// beside the manifests' files (`patcher::remove_stale_temporaries`).
 [[nodiscard]] std::expected<void, LauncherError> install_patches(std::span<const std::string> channel_urls,
                                                                  std::string_view install_root,
                                                                  const patcher::ProgressCallback& on_progress,

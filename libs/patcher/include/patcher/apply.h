@@ -6,11 +6,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "http/http.h"
 #include "patcher/diff_manifest.h"
+#include "patcher/manifest.h"
 #include "patcher/patch_error.h"
 #include "patcher/progress.h"
 
@@ -24,6 +26,15 @@ namespace patcher {
 // Game.exe gives Game.exe.tmp and README gives README..tmp. Each download's file adds '.' and 16
 // random hex digits to it ("Game.exe.tmp.3f0c…"), so that two installs never share one.
 [[nodiscard]] std::filesystem::path temp_path(const std::filesystem::path& local);
+
+// Deletes what installs of `files` under `install_root` that ended without cleaning up (killed,
+// or closed at once) left beside each of them: its temporary files ("{temp_path}.{16 hex
+// digits}", plain files only) and whatever file or link stands at the plain `temp_path` (an
+// earlier version's name) unless it is itself one of `files`. Each folder is read once; links to
+// folders on the way are followed as the install steps follow them, links at these names are
+// never followed. Best effort: what cannot be deleted stays. Call it only while holding the
+// install folder's lock: a live install's files look the same.
+void remove_stale_temporaries(std::span<const ManifestFile> files, std::string_view install_root);
 
 // Downloads `entry` to a temporary file of its own in 64 KiB pieces (one `Download` report each),
 // verifies its digest unless `ignore_hash`, and renames it over the target, creating missing

@@ -29,7 +29,8 @@ namespace updater {
 [[nodiscard]] std::filesystem::path download_prefix(const std::filesystem::path& target);
 [[nodiscard]] std::string_view download_suffix();
 
-// The lock file beside `target` that any launcher holds while it installs an update for it.
+// The lock file beside `target` that a launcher holds while it has an update for it on disk
+// (downloading, downloaded or installing).
 [[nodiscard]] std::filesystem::path install_lock_path(const std::filesystem::path& target);
 
 struct Installed {

@@ -19,7 +19,7 @@ struct UpdateError {
     Unverified,     // the signature does not hold for the file or its trusted comment
     UnknownUpdate,  // no update with that handle
     Insecure,       // the release would travel over plain http from an https endpoint
-    Busy,           // another launcher is installing an update of the same executable
+    Busy,           // another launcher is downloading or installing an update of the same executable
     Io,             // a file operation failed
   };
   Kind kind = Kind::Io;

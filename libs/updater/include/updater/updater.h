@@ -5,6 +5,14 @@
 //
 // Threads: every member may be called from any thread. `check` runs freely; downloads and installs
 // run one at a time (a second waits for the first).
+//
+// Files: from the start of a download for as long as it keeps a downloaded file beside the
+// target (downloading, or downloaded and not installed), an `Updater` holds the lock file beside
+// the target (`install_lock_path`, removed when released). Taking it, it deletes the download
+// files it finds there (`download_prefix`, 16 hex digits, `download_suffix`): none is its own,
+// and no live launcher can still be writing or holding them, as none holds the lock. Meanwhile a
+// download or install of another launcher (another process, or another `Updater`) fails with
+// Busy.
 
 #include <cstdint>
 #include <expected>
@@ -15,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_lock.h"
 #include "base/temp_file.h"
 #include "http/http.h"
 #include "updater/download.h"
@@ -50,12 +59,14 @@ class Updater {
   [[nodiscard]] std::expected<std::optional<Update>, UpdateError> check();
 
   // Downloads the update into a file of its own beside the target and verifies it. The release's
-  // address must be https when the metadata's is (redirects included).
+  // address must be https when the metadata's is (redirects included). Fails with Busy while
+  // another launcher holds the lock beside the target.
   [[nodiscard]] std::expected<void, UpdateError> download(std::uint32_t rid,
                                                           const DownloadCallback& on_event);
   // Installs the downloaded update, verifying it again first, over the file that is installed,
   // while holding the lock file beside the target: a second install meanwhile, from any process,
-  // fails with Busy.
+  // fails with Busy. A Windows installer started from its file keeps it after the lock is gone:
+  // the next launcher's download removes it once it is no longer in use.
   [[nodiscard]] std::expected<Installed, UpdateError> install(std::uint32_t rid);
   [[nodiscard]] std::expected<Installed, UpdateError> download_and_install(std::uint32_t rid,
                                                                            const DownloadCallback& on_event);
@@ -74,12 +85,15 @@ class Updater {
   [[nodiscard]] std::expected<void, UpdateError> fetch(std::uint32_t rid, const Pending& update,
                                                        const DownloadCallback& on_event);
   [[nodiscard]] std::expected<Installed, UpdateError> put_in_place(std::uint32_t rid, const Pending& update);
+  [[nodiscard]] std::expected<void, UpdateError> hold_lock();
+  void release_lock_when_done();
 
   Settings settings_;
+  std::mutex work_;  // one download or install at a time; guards lock_
+  std::optional<base::FileLock> lock_;  // held while a file of ours lies beside the target
   mutable std::mutex mutex_;  // guards next_rid_ and pending_
   std::uint32_t next_rid_ = 1;
-  std::map<std::uint32_t, Pending> pending_;
-  std::mutex work_;  // one download or install at a time
+  std::map<std::uint32_t, Pending> pending_;  // after lock_: its files go before the lock
 };
 
 }  // namespace updater

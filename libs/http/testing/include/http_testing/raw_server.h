@@ -11,7 +11,8 @@
 //
 // Connections are served one after another on one thread: the request head is read, the reply
 // sent, and the connection closed (or, with `hold_open`, kept silent until the peer leaves or the
-// server stops). `stop()` (also the destructor) ends the thread; it is safe to call twice.
+// server stops). An `after_bytes` that waits holds up every later connection too. `stop()` (also
+// the destructor) ends the thread; it is safe to call twice.
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,9 @@ struct RawReply {
   bool reset = false;      // after sending, end the connection with a reset instead of a close
   std::string trickle = {};  // after `bytes`: sent one byte at a time, `trickle_every` apart
   std::chrono::milliseconds trickle_every{0};
+  // Called on the server's thread between `bytes` and `trickle`: a test holds the rest of an
+  // answer there until it has seen what the peer did with the first part.
+  std::function<void()> after_bytes = {};
 };
 
 // Called with the request head (request line and headers, up to the blank line).

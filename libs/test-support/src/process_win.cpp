@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include "base/utf8.h"
+#include "test_support/process.h"
+
+namespace test_support {
+namespace {
+
+// One argument quoted the way CommandLineToArgvW reads it back.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    out.push_back(c);
+  }
+  out.append(slashes * 2, L'\\');
+  return out + L"\"";
+}
+
+std::wstring wide(const std::string& text) {
+  std::u16string units = base::to_utf16(text);
+  return {units.begin(), units.end()};
+}
+
+}  // namespace
+
+struct Process::Impl {
+  PROCESS_INFORMATION info{};
+  bool ended = false;
+};
+
+Process::Process(const std::filesystem::path& exe, const std::vector<std::string>& args)
+    : impl_(std::make_unique<Impl>()) {
+  std::wstring line = quoted(exe.wstring());
+  for (const auto& arg : args) line += L" " + quoted(wide(arg));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &impl_->info))
+    impl_->info = {};
+}
+
+Process::~Process() {
+  kill();
+  if (!started()) return;
+  CloseHandle(impl_->info.hThread);
+  CloseHandle(impl_->info.hProcess);
+}
+
+bool Process::started() const { return impl_->info.hProcess != nullptr; }
+
+std::optional<int> Process::wait(std::chrono::milliseconds limit) {
+  if (!started() || impl_->ended) return std::nullopt;
+  if (WaitForSingleObject(impl_->info.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+    return std::nullopt;
+  impl_->ended = true;
+  DWORD code = 0;
+  GetExitCodeProcess(impl_->info.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+void Process::kill() {
+  if (!started() || impl_->ended) return;
+  TerminateProcess(impl_->info.hProcess, 1);
+  WaitForSingleObject(impl_->info.hProcess, INFINITE);
+  impl_->ended = true;
+}
+
+}  // namespace test_support

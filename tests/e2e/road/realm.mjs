@@ -26,10 +26,12 @@ export const UPDATE_PORT = 22443;
 
 export class Realm {
   // `keys`: the folder with realm.crt / realm.key (TLS of the update server) and updates.key
-  // (minisign); without it the realm serves no launcher updates.
-  constructor(root, keys) {
+  // (minisign); without it the realm serves no launcher updates. `slow`: files (paths under www)
+  // served at a slow player's line, 1 MiB/s, so that a download of one can be caught mid-file.
+  constructor(root, keys, slow = []) {
     this.root = root;
     this.keys = keys;
+    this.slow = slow;
     this.www = path.join(root, 'www');
     this.channels = {};
   }
@@ -140,7 +142,7 @@ http {
   server {
     listen 127.0.0.1:${this.httpPort};
     root ${this.www};
-  }
+${this.slow.map((file) => `    location = /${file} { limit_rate 1m; }\n`).join('')}  }
 ${
   this.keys
     ? `  server {

@@ -2,7 +2,7 @@
 // loopback. usage: node road.mjs LAUNCHER SHOTS_DIR (run.sh gives it its network and display).
 import { spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -31,7 +31,9 @@ copyFileSync(launcherBuild, launcher);
 const configFile = path.join(appdata, 'com.brightwell.vexmoorlauncher', 'config.json');
 const installRoot = path.join(root, 'Juegos', 'Diablo II Vexmoor');
 
-const realm = new Realm(path.join(root, 'realm'), keys);
+// The big archive of the interrupted downloads comes slowly (1 MiB/s): long enough to be cut mid-file.
+const BIG = 'data/big.mpq';
+const realm = new Realm(path.join(root, 'realm'), keys, [`files/base/${BIG}`]);
 const env = {
   PATH: process.env.PATH,
   DISPLAY: process.env.DISPLAY,
@@ -164,6 +166,14 @@ async function closeLauncher() {
   await until('the launcher to exit', () => !running(), 20000);
 }
 
+// The program killed as a crash or the task manager ends it: nothing of it runs on.
+async function killLauncher() {
+  for (const pid of launcherPids()) process.kill(pid, 'SIGKILL');
+  await until('the killed launcher to be gone', () => !running(), 20000);
+  await session.end().catch(() => {});  // the driver forgets the dead program's session
+  session = undefined;
+}
+
 // Whether a process of this executable runs (WebKit's children have other names).
 const running = () => launcherPids().length > 0;
 
@@ -224,6 +234,19 @@ function installedAsPublished(channels) {
     }
   }
 }
+
+// Every file in the game folder that no manifest lists (a temporary, a lock, anything), with its size.
+function strays() {
+  const listed = new Set(Object.values(realm.channels).flatMap((manifest) =>
+    manifest.files.filter((entry) => !entry.deprecated).map((entry) => entry.path)));
+  if (!existsSync(installRoot)) return [];  // no install yet
+  return readdirSync(installRoot, { recursive: true })
+    .map((name) => ({ file: name.split(path.sep).join('/'), stat: lstatSync(path.join(installRoot, name)) }))
+    .filter(({ file, stat }) => !stat.isDirectory() && !listed.has(file))
+    .map(({ file, stat }) => ({ file, size: stat.size }));
+}
+const bytesIn = (files) => files.reduce((sum, { size }) => sum + size, 0);
+const described = (files) => `${bytesIn(files)} bytes in ${files.length} file(s)${files.map(({ file, size }) => `, ${file} ${size}`).join('')}`;
 
 function expect(condition, what) {
   if (!condition) throw new Error(what);
@@ -517,6 +540,47 @@ async function road() {
       await restartDriver({ VEXMOOR_REALM_CONFIG_URL: realmConfig });
     }
     await openLauncher();
+  });
+
+  // Downloads cut short as a player's are: the window closed mid-file, then the program killed
+  // mid-file three times in a row. The patch after them leaves the manifest's files and nothing else.
+  await step('13-interrupted-downloads', async () => {
+    await withGame();
+    log(`before: beyond the manifest ${described(strays())}`);
+    base[BIG] = bytes(3 * MiB);
+    realm.publish('base', base);
+    const leftBy = new Map();  // a stray file → the cut that left it
+    try {
+      for (const cut of ['close', 'kill 1', 'kill 2', 'kill 3']) {
+        if (session) await closeLauncher();
+        await openLauncher();
+        await waitFor('Hay archivos por actualizar.', 60000);
+        await press('Actualizar', view);
+        const partial = await until(`${BIG} part-way down`, () => strays().find(({ file, size }) =>
+          file.startsWith(`${BIG}.tmp.`) && !leftBy.has(file) && size > 0 && size < base[BIG].length), 30000, 20);
+        if (cut === 'close') {
+          const closed = await timedClose();
+          log(`closing during a download: ${seconds(closed)}`);
+          expect(closed < 3000, `closing took ${seconds(closed)}`);
+        } else {
+          await killLauncher();
+        }
+        const left = strays();
+        for (const { file } of left) if (!leftBy.has(file)) leftBy.set(file, cut);
+        log(`after the ${cut} (${partial.file} at ${partial.size} bytes): beyond the manifest ${described(left)}`);
+      }
+      await openLauncher();
+      await waitFor('Hay archivos por actualizar.', 60000);
+      await press('Actualizar', view);
+      await waitFor('Tu instalación está al día.', 60000);
+    } finally {
+      if (!session) await openLauncher();
+    }
+    const left = strays();
+    log(`after the patch: beyond the manifest ${described(left)}`);
+    log(`bytes left after three kills and a patch: ${bytesIn(left.filter(({ file }) => leftBy.get(file)?.startsWith('kill')))}`);
+    expect(left.length === 0, `the game folder holds more than the manifest's files: ${described(left)}`);
+    installedAsPublished([base, maps]);
   });
 
   // Last: the restarted program is no longer the driver's, so nothing can be driven after it.

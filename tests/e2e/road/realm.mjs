@@ -142,7 +142,7 @@ http {
   server {
     listen 127.0.0.1:${this.httpPort};
     root ${this.www};
-${this.slow.map((file) => `    location = /${file} { limit_rate 1m; }\n`).join('')}  }
+${this.slow.map((file) => `    location = "/${file}" { limit_rate 1m; }\n`).join('')}  }
 ${
   this.keys
     ? `  server {

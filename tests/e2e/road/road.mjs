@@ -31,9 +31,12 @@ copyFileSync(launcherBuild, launcher);
 const configFile = path.join(appdata, 'com.brightwell.vexmoorlauncher', 'config.json');
 const installRoot = path.join(root, 'Juegos', 'Diablo II Vexmoor');
 
-// The big archive of the interrupted downloads comes slowly (1 MiB/s): long enough to be cut mid-file.
+// Slow files (1 MiB/s): the big archive of the interrupted downloads, long enough to be cut
+// mid-file; the file whose name the progress panel must show, long enough to be painted even when
+// a busy machine paints the page seldom.
 const BIG = 'data/big.mpq';
-const realm = new Realm(path.join(root, 'realm'), keys, [`files/base/${BIG}`]);
+const NAMED = 'data/local/Trébol de ñandú.bin';
+const realm = new Realm(path.join(root, 'realm'), keys, [`files/base/${BIG}`, `files/base/${NAMED}`]);
 const env = {
   PATH: process.env.PATH,
   DISPLAY: process.env.DISPLAY,
@@ -53,7 +56,7 @@ const MiB = 1 << 20;
 const base = {
   'Game.exe': bytes(1 * MiB + 123),
   'Patch_D2.mpq': bytes(2 * MiB),
-  'data/local/Trébol de ñandú.bin': bytes(768 * 1024),
+  [NAMED]: bytes(768 * 1024),
   'old/Obsoleto.dll': null,
 };
 const maps = { 'maps/Mapa del Sur.ds1': bytes(300 * 1024), 'old/Obsoleto.dll': null };
@@ -304,7 +307,7 @@ async function road() {
     expect(phases.includes('Descargando'), 'the panel showed the download');
     expect(seen.some((t) => /Descargando — \S.* \d+(\.\d)? (KB|MB|B) \/ \d+(\.\d)? (KB|MB|B)$/.test(t)),
       'the panel showed a download with its file name and byte counts');
-    expect(seen.some((t) => t.includes('Trébol de ñandú.bin')), 'the panel named the file with a space and accents');
+    expect(seen.some((t) => t.includes(path.posix.basename(NAMED))), 'the panel named the file with a space and accents');
     installedAsPublished([base, maps]);
     const config = readJson(configFile);
     expect(config.games?.length === 1 && config.games[0].location === installRoot,

@@ -62,6 +62,7 @@ Updater::Updater(Settings settings) : settings_(std::move(settings)) {
 std::expected<std::optional<Update>, UpdateError> Updater::check() {
   // No key, no update: a build without one never fetches, let alone installs.
   if (auto key = read_public_key_setting(settings_.public_key); !key) return std::unexpected(key.error());
+  remove_leftovers();
   auto current = parse_version(settings_.current_version);
   if (!current) {
     return std::unexpected(detail::error(Kind::BadVersion, "invalid version `" + settings_.current_version +
@@ -114,6 +115,15 @@ std::expected<void, UpdateError> Updater::hold_lock() {
   // left by launchers that were killed or closed at once.
   base::TempFile::remove_stale(download_prefix(settings_.target), download_suffix());
   return {};
+}
+
+// What launchers killed or closed mid-download left goes at a check too, not only at the next
+// download, which may never come. A lock held elsewhere, or a download of ours under way, leaves
+// the files to their holder.
+void Updater::remove_leftovers() {
+  std::unique_lock work(work_, std::try_to_lock);
+  if (!work || lock_) return;
+  if (hold_lock()) release_lock_when_done();
 }
 
 void Updater::release_lock_when_done() {

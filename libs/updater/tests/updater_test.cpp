@@ -437,6 +437,21 @@ TEST_F(UpdaterTest, DownloadFilesOfOtherLaunchersGoOnlyOnceTheyAreGone) {
   EXPECT_EQ(download(other), "downloaded");
 }
 
+// With no update offered, a check removes what a killed launcher's download left all the same.
+TEST_F(UpdaterTest, ACheckRemovesWhatAKilledDownloadLeft) {
+  const fs::path stale = exe_.parent_path() / ".vexmoor-launcher.update.0123456789abcdef";
+  write_file(stale, "what a killed launcher was downloading");
+  write_file(install_lock_path(exe_), "");
+  Settings current = settings();
+  current.current_version = "9.9.9";
+  Updater updater(current);
+  auto found = updater.check();
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_FALSE(found->has_value());
+  EXPECT_EQ(downloads(), std::vector<fs::path>{});
+  EXPECT_FALSE(fs::exists(install_lock_path(exe_)));
+}
+
 TEST_F(UpdaterTest, BuildWithoutKeyNeverAsks) {
   Settings keyless = settings();
   keyless.public_key.clear();

@@ -56,6 +56,7 @@ class Updater {
   explicit Updater(Settings settings);
 
   // The newer update for this platform, or none (equal or older version, platform not listed).
+  // Also deletes the download files killed launchers left, when no launcher holds the lock.
   [[nodiscard]] std::expected<std::optional<Update>, UpdateError> check();
 
   // Downloads the update into a file of its own beside the target and verifies it. The release's
@@ -86,6 +87,7 @@ class Updater {
                                                        const DownloadCallback& on_event);
   [[nodiscard]] std::expected<Installed, UpdateError> put_in_place(std::uint32_t rid, const Pending& update);
   [[nodiscard]] std::expected<void, UpdateError> hold_lock();
+  void remove_leftovers();
   void release_lock_when_done();
 
   Settings settings_;

@@ -521,6 +521,8 @@ int App::run() {
   g_main_loop_run(shell->loop);
   int code = shell->exit_code;
   impl_->shell.reset();
+  // The window's destruction is sent now: no loop turns while the commands finish.
+  gdk_display_flush(gdk_display_get_default());
   impl_->finish_commands();
   return code;
 }

@@ -134,11 +134,21 @@ async function timedStart() {
 }
 
 // Closing as the player does, in ms until the process has gone.
+// The launcher's windows on the display, as xwininfo lists them (a window gone is destroyed).
+const launcherWindows = () => spawnSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' }).stdout
+  .split('\n').filter((line) => line.includes('"Vexmoor Launcher"') && /\d+x\d+\+/.test(line));
+
+// How long a close takes: until the window has gone from the display, and until the process has
+// ended (after the commands already received, which may take up to 2 s more).
 async function timedClose() {
   const started = stamp();
+  let window;
+  const gone = until('the window gone', () => launcherWindows().length === 0 && (window = stamp() - started), 20000, 10);
   await closeLauncher();
-  return stamp() - started;
+  await gone;
+  return { window, process: stamp() - started };
 }
+const closeTimes = ({ window, process }) => `window gone in ${seconds(window)}, process in ${seconds(process)}`;
 
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -457,11 +467,12 @@ async function road() {
             session.run('return document.querySelector(\'[data-view="play"] [data-slot="badge"]\')?.textContent'), 2000);
           await shot(`10-stalled-${what}-${kind}`);
           const closed = await timedClose();
-          log(`stalled ${what} (${kind}): frame ${seconds(frame)}, Play card ${seconds(card)}, closed in ${seconds(closed)}`);
+          log(`stalled ${what} (${kind}): frame ${seconds(frame)}, Play card ${seconds(card)}, closed: ${closeTimes(closed)}`);
           expect(card < 2000, `the Play card came ${seconds(card)} after the start`);
           // While the configuration loads the ping cannot be sent; a stalled check may follow a ping.
           if (stalledConfig) expect(badge === 'online', `the badge reads online without a number: ${JSON.stringify(badge)}`);
-          expect(closed < 3000, `closing took ${seconds(closed)}`);
+          expect(closed.window < 1000, `the window stayed ${seconds(closed.window)} after the close`);
+          expect(closed.process < 3000, `closing took ${seconds(closed.process)}`);
         }
       }
     } finally {
@@ -502,8 +513,8 @@ async function road() {
       await press('Actualizar', view);
       await until('the install under way', () => session.run('return document.querySelector(\'[data-slot="patch-progress"]\') !== null'));
       const closed = await timedClose();
-      log(`closing during a stalled install: ${seconds(closed)}`);
-      expect(closed < 3000, `closing took ${seconds(closed)}`);
+      log(`closing during a stalled install: ${closeTimes(closed)}`);
+      expect(closed.process < 3000, `closing took ${seconds(closed.process)}`);
     } finally {
       if (session) await closeLauncher();
       gate.stop();
@@ -529,7 +540,7 @@ async function road() {
           const { frame, card } = await timedStart();
           frames.push(frame);
           cards.push(card);
-          closes.push(await timedClose());
+          closes.push((await timedClose()).process);
         }
         const realmState = stalled ? 'stalled realm' : 'normal realm';
         log(`${realmState}: frames ${frames.map(seconds)}, cards ${cards.map(seconds)}, closes ${closes.map(seconds)}`);
@@ -563,8 +574,8 @@ async function road() {
           file.startsWith(`${BIG}.tmp.`) && !leftBy.has(file) && size > 0 && size < base[BIG].length), 30000, 20);
         if (cut === 'close') {
           const closed = await timedClose();
-          log(`closing during a download: ${seconds(closed)}`);
-          expect(closed < 3000, `closing took ${seconds(closed)}`);
+          log(`closing during a download: ${closeTimes(closed)}`);
+          expect(closed.process < 3000, `closing took ${seconds(closed.process)}`);
         } else {
           await killLauncher();
         }
@@ -626,8 +637,7 @@ async function road() {
       expect(!exe.endsWith(' (deleted)') && statSync(`/proc/${next}/exe`).ino === statSync(launcher).ino,
         `the new process runs the replaced executable, not ${exe}`);
       const windows = await until('its window', () => {
-        const tree = spawnSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' }).stdout;
-        const found = tree.split('\n').filter((line) => line.includes('"Vexmoor Launcher"') && /\d+x\d+\+/.test(line));
+        const found = launcherWindows();
         return found.length ? found : null;
       }, 60000);
       log(`windows after the restart: ${JSON.stringify(windows)}`);

@@ -16,8 +16,13 @@ stop() {
   rm -rf "$dir"
 }
 
+# RSA keys: Wine's chain engine refuses a P-256 signature whose r or s is shorter than 32 bytes
+# (a leading zero byte, about one signature in 128) as not signature valid, so fresh ECDSA test
+# certificates failed a run now and then. An RSA signature always has the modulus' full length.
+new_key=(-newkey rsa:2048)
+
 certificate() {  # name, subjectAltName
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$dir/$1.key" -out "$dir/$1.csr" \
+  openssl req "${new_key[@]}" -nodes -keyout "$dir/$1.key" -out "$dir/$1.csr" \
     -subj "/CN=$1" 2>/dev/null
   printf 'subjectAltName=%s\nbasicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' \
     "$2" >"$dir/$1.ext"
@@ -38,7 +43,7 @@ start() {
   stop
   mkdir -p "$dir/www" "$dir/temp"
   printf '{}' >"$dir/www/m.json"
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$dir/ca.key" -out "$dir/ca.pem" \
+  openssl req -x509 "${new_key[@]}" -nodes -keyout "$dir/ca.key" -out "$dir/ca.pem" \
     -days 2 -subj "/CN=Vexmoor Test CA" -addext basicConstraints=critical,CA:TRUE \
     -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
   certificate server "IP:127.0.0.1,DNS:localhost"

@@ -91,3 +91,16 @@ function(vexmoor_test)
                          DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# vexmoor_test_program(TEST test PROGRAM target DEFINE NAME): a program that `test` starts as a
+# process of its own is built before it, and `test` finds its path in the text macro NAME (under
+# Wine, through the Z: drive that maps the Unix root).
+function(vexmoor_test_program)
+  cmake_parse_arguments(ARG "" "TEST;PROGRAM;DEFINE" "" ${ARGN})
+  add_dependencies(${ARG_TEST} ${ARG_PROGRAM})
+  set(drive "")
+  if(WIN32)
+    set(drive "Z:")
+  endif()
+  target_compile_definitions(${ARG_TEST} PRIVATE ${ARG_DEFINE}="${drive}$<TARGET_FILE:${ARG_PROGRAM}>")
+endfunction()

@@ -1,13 +1,12 @@
 #include <windows.h>
 
 #include "base/utf8.h"
+#include "test_support/command_line_win.h"
 #include "test_support/process.h"
 
 namespace test_support {
-namespace {
 
-// One argument quoted the way CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& arg) {
+std::wstring quoted_argument(const std::wstring& arg) {
   std::wstring out = L"\"";
   std::size_t slashes = 0;
   for (wchar_t c : arg) {
@@ -23,6 +22,8 @@ std::wstring quoted(const std::wstring& arg) {
   return out + L"\"";
 }
 
+namespace {
+
 std::wstring wide(const std::string& text) {
   std::u16string units = base::to_utf16(text);
   return {units.begin(), units.end()};
@@ -37,8 +38,8 @@ struct Process::Impl {
 
 Process::Process(const std::filesystem::path& exe, const std::vector<std::string>& args)
     : impl_(std::make_unique<Impl>()) {
-  std::wstring line = quoted(exe.wstring());
-  for (const auto& arg : args) line += L" " + quoted(wide(arg));
+  std::wstring line = quoted_argument(exe.wstring());
+  for (const auto& arg : args) line += L" " + quoted_argument(wide(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

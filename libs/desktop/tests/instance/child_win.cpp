@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 #include "child.h"
+#include "test_support/command_line_win.h"
 
 namespace test {
 
@@ -10,28 +11,12 @@ std::wstring wide(const std::string& text) {
   std::u16string units = base::to_utf16(text);
   return {units.begin(), units.end()};
 }
-// One argument quoted the way CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  std::size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    out.push_back(c);
-  }
-  out.append(slashes * 2, L'\\');
-  return out + L"\"";
-}
 }  // namespace
 
 std::vector<std::string> longest_arguments(const std::vector<std::string>& taken) {
   // The whole line: each argument quoted, one space between them, the NUL.
   std::size_t used = 1;
-  for (const auto& arg : taken) used += quoted(wide(arg)).size() + 1;
+  for (const auto& arg : taken) used += test_support::quoted_argument(wide(arg)).size() + 1;
   std::string cjk;
   for (std::size_t i = used + 4; i < 32767; ++i) cjk += "\u6f22";  // one UTF-16 unit each
   return {cjk};
@@ -39,7 +24,7 @@ std::vector<std::string> longest_arguments(const std::vector<std::string>& taken
 
 bool fits_command_line(const std::vector<std::string>& all) {
   std::size_t used = 1;
-  for (const auto& arg : all) used += quoted(wide(arg)).size() + 1;
+  for (const auto& arg : all) used += test_support::quoted_argument(wide(arg)).size() + 1;
   return used <= 32767;
 }
 
@@ -63,8 +48,8 @@ struct Child::Impl {
 Child::Child(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,
              const std::filesystem::path& stderr_file)
     : impl_(std::make_unique<Impl>()) {
-  std::wstring line = quoted(exe.wstring());
-  for (const auto& a : args) line += L" " + quoted(wide(a));
+  std::wstring line = test_support::quoted_argument(exe.wstring());
+  for (const auto& a : args) line += L" " + test_support::quoted_argument(wide(a));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   HANDLE err = nullptr;

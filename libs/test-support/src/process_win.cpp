@@ -36,15 +36,24 @@ struct Process::Impl {
   bool ended = false;
 };
 
-Process::Process(const std::filesystem::path& exe, const std::vector<std::string>& args)
+Process::Process(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                 const std::filesystem::path& cwd, const std::filesystem::path& stderr_file)
     : impl_(std::make_unique<Impl>()) {
   std::wstring line = quoted_argument(exe.wstring());
   for (const auto& arg : args) line += L" " + quoted_argument(wide(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &impl_->info))
+  HANDLE err = nullptr;
+  if (!stderr_file.empty()) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    err = CreateFileW(stderr_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+  }
+  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, err != nullptr, 0, nullptr,
+                      cwd.empty() ? nullptr : cwd.c_str(), &startup, &impl_->info))
     impl_->info = {};
+  if (err) CloseHandle(err);
 }
 
 Process::~Process() {
@@ -72,5 +81,7 @@ void Process::kill() {
   WaitForSingleObject(impl_->info.hProcess, INFINITE);
   impl_->ended = true;
 }
+
+bool Process::pause(bool) { return false; }
 
 }  // namespace test_support

@@ -1,13 +1,12 @@
 #pragma once
-// A child process for tests: started with arguments and a working folder, waited for with a
-// limit, killed at the end if still running.
+// What the single-instance tests need of other processes: a second start (`Child`), the longest
+// command line, something squatting the instance name, another user.
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "test_support/process.h"
 
 namespace test {
 
@@ -28,24 +27,6 @@ bool can_act_as_another_user();
 // In a child process run as another user: `attempt`'s result, or -1 when that cannot be done here.
 int as_another_user(int (*attempt)(const char* path), const char* path);
 
-class Child {
- public:
-  Child(const std::filesystem::path& exe, const std::vector<std::string>& args,
-        const std::filesystem::path& cwd = std::filesystem::current_path(),
-        const std::filesystem::path& stderr_file = {});
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child();
-
-  [[nodiscard]] bool started() const;
-  // The exit code once the process ended within `limit`.
-  std::optional<int> wait(std::chrono::milliseconds limit);
-  // Stops (true) or resumes (false) the process; POSIX only, false elsewhere.
-  bool pause(bool stop);
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
+using Child = test_support::Process;
 
 }  // namespace test

@@ -1,12 +1,8 @@
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include <thread>
 
 #include "child.h"
 
@@ -54,53 +50,5 @@ int as_another_user(int (*attempt)(const char* path), const char* path) {
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
   return WEXITSTATUS(status);
 }
-
-struct Child::Impl {
-  pid_t pid = -1;
-  bool exited = false;
-};
-
-Child::Child(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-             const std::filesystem::path& stderr_file)
-    : impl_(std::make_unique<Impl>()) {
-  std::vector<std::string> all{exe.string()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  if (!stderr_file.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  if (posix_spawn(&impl_->pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) impl_->pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-}
-
-Child::~Child() {
-  if (impl_->pid > 0 && !impl_->exited) {
-    kill(impl_->pid, SIGKILL);
-    kill(impl_->pid, SIGCONT);
-    waitpid(impl_->pid, nullptr, 0);
-  }
-}
-
-bool Child::started() const { return impl_->pid > 0; }
-
-std::optional<int> Child::wait(std::chrono::milliseconds limit) {
-  if (impl_->exited) return std::nullopt;
-  for (auto end = std::chrono::steady_clock::now() + limit;;) {
-    int status = 0;
-    if (waitpid(impl_->pid, &status, WNOHANG) == impl_->pid) {
-      impl_->exited = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-bool Child::pause(bool stop) { return kill(impl_->pid, stop ? SIGSTOP : SIGCONT) == 0; }
 
 }  // namespace test

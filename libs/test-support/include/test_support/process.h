@@ -1,6 +1,6 @@
 #pragma once
 // A helper program a test starts as a process of its own: to hold a lock, run an install or be
-// killed in the middle of one, as another launcher would.
+// killed in the middle of one, as another launcher would, or to be a second start of a program.
 
 #include <chrono>
 #include <filesystem>
@@ -14,8 +14,10 @@ namespace test_support {
 
 class Process {
  public:
-  // Starts `exe` with `args` (UTF-8); its standard streams are the test's.
-  Process(const std::filesystem::path& exe, const std::vector<std::string>& args);
+  // Starts `exe` with `args` (UTF-8) in `cwd` (empty: the test's); its standard streams are the
+  // test's, but for standard error when `stderr_file` is given (created or truncated).
+  Process(const std::filesystem::path& exe, const std::vector<std::string>& args,
+          const std::filesystem::path& cwd = {}, const std::filesystem::path& stderr_file = {});
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   // Kills the process if it still runs.
@@ -27,6 +29,8 @@ class Process {
   // Ends the process at once (SIGKILL, TerminateProcess), as a crash or the task manager would,
   // and waits for it.
   void kill();
+  // Stops (true) or resumes (false) the process; POSIX only, false elsewhere.
+  bool pause(bool stop);
 
   struct Impl;
 

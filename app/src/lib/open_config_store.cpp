@@ -6,7 +6,6 @@
 #include "base/file.h"
 #include "base/fs.h"
 #include "base/path_text.h"
-#include "base/temp_file.h"
 #include "launcher_core/atomic_write.h"
 #include "launcher_core/config.h"
 #include "launcher_core/error.h"
@@ -58,9 +57,6 @@ std::expected<void, std::string> settle_file(const launcher_core::ConfigWriteLoc
   const auto& store = held.store();
   const std::filesystem::path file = store.config_dir / "config.json";
   const std::filesystem::path backup = store.config_dir / "config.json.corrupt";
-  // What copies into the backup killed before their rename left; the lock removed those of
-  // `config.json`.
-  base::TempFile::remove_stale_beside(backup);
 
   if (!path_exists(file)) {
     std::optional<std::filesystem::path> legacy;

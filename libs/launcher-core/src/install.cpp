@@ -103,7 +103,7 @@ std::expected<void, LauncherError> install_patches(std::span<const std::string> 
   // install's files, and removed before anything is compared or written.
   auto held = lock_folder(install_root);
   if (!held) return std::unexpected(held.error());
-  for (const auto& manifest : manifests) patcher::remove_stale_temporaries(manifest.files, install_root);
+  patcher::remove_stale_temporaries(manifests, install_root);
 
   auto plan = plan_changes(manifests, install_root);
   if (!plan) return std::unexpected(plan.error());

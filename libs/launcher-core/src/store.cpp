@@ -51,7 +51,10 @@ std::expected<ConfigWriteLock, ConfigError> ConfigWriteLock::take(const ConfigSt
     auto taken = base::FileLock::try_lock(lock_file);
     if (!taken) return fail(taken.error());
     if (*taken) {
-      base::TempFile::remove_stale_beside(file);
+      // What writes killed before their rename left, of the file and of its backup, in one pass.
+      const base::TempFile::Names heads{std::filesystem::path("config.json.").native(),
+                                        std::filesystem::path("config.json.corrupt.").native()};
+      base::TempFile::remove_stale_in(store.config_dir, heads, ".tmp");
       return ConfigWriteLock(store, std::move(in_process), std::move(**taken));
     }
     if (std::chrono::steady_clock::now() >= give_up)

@@ -37,7 +37,8 @@ struct ConfigStore {
 // The right to write in the configuration folder: the store's mutex, then the lock file
 // "config.json.lock" that launchers of the user's other sessions share. Every write of the folder
 // that makes a temporary file holds it while the file exists, so each "config.json.{16 hex
-// digits}.tmp" found under it is what a killed write left; taking the lock deletes those. Hold at
+// digits}.tmp" (or "config.json.corrupt.…", of the backup) found under it is what a killed write
+// left; taking the lock deletes those. Hold at
 // most one at a time in a thread: two locks of one file conflict within one process too.
 class ConfigWriteLock {
  public:

@@ -27,14 +27,15 @@ namespace patcher {
 // random hex digits to it ("Game.exe.tmp.3f0c…"), so that two installs never share one.
 [[nodiscard]] std::filesystem::path temp_path(const std::filesystem::path& local);
 
-// Deletes what installs of `files` under `install_root` that ended without cleaning up (killed,
-// or closed at once) left beside each of them: its temporary files ("{temp_path}.{16 hex
-// digits}", plain files only) and whatever file or link stands at the plain `temp_path` (an
-// earlier version's name) unless it is itself one of `files`. Each folder is read once; links to
+// Deletes what installs of the files of `manifests` under `install_root` that ended without
+// cleaning up (killed, or closed at once) left beside each of them: its temporary files
+// ("{temp_path}.{16 hex digits}", plain files only) and whatever file or link stands at the plain
+// `temp_path` (an earlier version's name) unless it is itself a manifest's file. Each folder is
+// read once, whatever the number of channels; links to
 // folders on the way are followed as the install steps follow them, links at these names are
 // never followed. Best effort: what cannot be deleted stays. Call it only while holding the
 // install folder's lock: a live install's files look the same.
-void remove_stale_temporaries(std::span<const ManifestFile> files, std::string_view install_root);
+void remove_stale_temporaries(std::span<const Manifest> manifests, std::string_view install_root);
 
 // Downloads `entry` to a temporary file of its own in 64 KiB pieces (one `Download` report each),
 // verifies its digest unless `ignore_hash`, and renames it over the target, creating missing

@@ -69,13 +69,14 @@ struct SocketAddress {
 // a descriptor of its folder, "/proc/self/fd/N/instance-…", the same file by a shorter way.
 std::expected<SocketAddress, std::string> socket_address(const std::string& name) {
   if (auto direct = fitted(name)) return SocketAddress{Fd(), *direct};
+  const std::string too_long = "the instance socket path " + name + " is too long";
   std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return std::unexpected("the instance socket path " + name + " is too long");
+  if (slash == std::string::npos) return std::unexpected(too_long);
   std::string folder_path = name.substr(0, slash);
   Fd folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return std::unexpected(os_error(("open " + folder_path).c_str()));
   auto short_way = fitted("/proc/self/fd/" + std::to_string(folder.get()) + name.substr(slash));
-  if (!short_way) return std::unexpected("the instance socket path " + name + " is too long");
+  if (!short_way) return std::unexpected(too_long);
   return SocketAddress{std::move(folder), *short_way};
 }
 

@@ -7,9 +7,29 @@
 #include <utility>
 
 #include "base/file_lock.h"
+#include "lock_seam.h"
 
 namespace base {
 namespace {
+
+// The lock file, made when missing; one that cannot be written (another user's, or on a read-only
+// file system) is opened for reading, which `flock` needs no more than. -1 with errno set.
+int open_lock_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return fd;
+  const int refused = errno;
+  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) errno = refused;  // why it could not be made says more than that it is missing
+  return fd;
+}
+
+int lock_once(int fd) {
+  if (detail::locks_unsupported()) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return ::flock(fd, LOCK_EX | LOCK_NB);
+}
 
 // Whether the name still leads to the open file itself (not through a link).
 bool is_at_name(int fd, const std::filesystem::path& path) {
@@ -26,10 +46,10 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
   // A file that changes hands this often is as good as held.
   constexpr int attempts = 100;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open_lock_file(path);
     if (fd < 0) return std::unexpected(last_os_error());
     FileLock lock(fd, {});
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (lock_once(fd) != 0) {
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return std::nullopt;
       return std::unexpected(last_os_error());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/file_lock.h"
+#include "lock_seam.h"
 
 // The status behind the last failed call: tells a file being deleted from an access refused.
 extern "C" LONG NTAPI RtlGetLastNtStatus();
@@ -12,20 +13,53 @@ namespace {
 
 constexpr LONG status_delete_pending = LONG(0xC0000056);
 
+HANDLE open_file(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The open failed on a file its holder has marked for deletion.
+bool delete_pending() {
+  return ::GetLastError() == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == status_delete_pending;
+}
+
+// The lock file, made when missing; one this user may not write (another user's, read-only, on a
+// write-protected volume) is opened for reading, which `LockFileEx` needs no more than, with the
+// right to delete it where that is granted.
+HANDLE open_lock_file(const std::filesystem::path& path, bool remove) {
+  const DWORD deletes = remove ? DELETE : 0;
+  HANDLE h = open_file(path, GENERIC_READ | GENERIC_WRITE | deletes, OPEN_ALWAYS);
+  const DWORD refused = ::GetLastError();
+  if (h != INVALID_HANDLE_VALUE || delete_pending() || (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT))
+    return h;
+  h = open_file(path, GENERIC_READ | deletes, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE && remove && !delete_pending()) h = open_file(path, GENERIC_READ, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE && !delete_pending()) ::SetLastError(refused);  // why it could not be made says more
+  return h;
+}
+
+bool lock_once(HANDLE h) {
+  if (detail::locks_unsupported()) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  OVERLAPPED at{};
+  return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
 }  // namespace
 
 std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::filesystem::path& path,
                                                                    OnRelease on_release) {
   const bool remove = on_release == OnRelease::RemoveFile;
   // A file its holder has just marked for deletion refuses every open until its last handle
-  // closes, then is gone: try again shortly. A name held in that state this long is as good as held.
+  // closes, then is gone: try again shortly. A name held in that state this long is as good as
+  // held (`lock_within` waits on).
   constexpr int attempts = 100;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | (remove ? DELETE : 0),
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = open_lock_file(path, remove);
     if (h == INVALID_HANDLE_VALUE) {
-      if (remove && ::GetLastError() == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == status_delete_pending) {
+      if (remove && delete_pending()) {
         ::Sleep(1);
         continue;
       }
@@ -39,8 +73,7 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
       if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return std::unexpected(IoError::from_os(ERROR_CANT_RESOLVE_FILENAME));
     }
-    OVERLAPPED at{};
-    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    if (!lock_once(h)) {
       if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
       return std::unexpected(last_os_error());
     }

@@ -23,7 +23,8 @@ ErrorKind kind_of(int code) {
     case ETIMEDOUT: return ErrorKind::TimedOut;
     case EINTR: return ErrorKind::Interrupted;
     case ENOSYS:
-    case EOPNOTSUPP: return ErrorKind::Unsupported;
+    case EOPNOTSUPP:
+    case ENOLCK: return ErrorKind::Unsupported;
     default: return ErrorKind::Other;
   }
 }

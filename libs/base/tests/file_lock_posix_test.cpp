@@ -4,6 +4,7 @@
 
 #include "base/file.h"
 #include "base/file_lock.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -28,6 +29,27 @@ TEST(FileLockPosix, ALinkAtTheNameIsNeverFollowed) {
       EXPECT_EQ(test_support::read_file(canary), "the player's own file");
       EXPECT_FALSE(fs::exists(fs::symlink_status(planted)));
     }
+  }
+}
+
+// On a read-only file system a lock file already there is locked (and stays); none there is an
+// error, and nothing is made.
+TEST(FileLockPosix, OnAReadOnlyFileSystemOnlyALockFileAlreadyThereIsLocked) {
+  test_support::TempDir dir;
+  test_support::write_file(dir.path() / "there.lock", "");
+  auto read_only = test_support::ReadOnlyMount::make(dir.path());
+  if (!read_only) GTEST_SKIP() << read_only.error();
+  for (auto on_release : {FileLock::OnRelease::KeepFile, FileLock::OnRelease::RemoveFile}) {
+    {
+      auto lock = FileLock::try_lock(dir.path() / "there.lock", on_release);
+      ASSERT_TRUE(lock) << base::to_string(lock.error());
+      EXPECT_TRUE(*lock);
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "there.lock"));
+    auto none = FileLock::try_lock(dir.path() / "new.lock", on_release);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, EROFS);
+    EXPECT_FALSE(fs::exists(dir.path() / "new.lock"));
   }
 }
 

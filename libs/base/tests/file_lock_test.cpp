@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "test_support/process.h"
 #include "test_support/temp_dir.h"
@@ -59,6 +60,63 @@ TEST(FileLock, ALockFileIsHeldAcrossProcessesAndTakenOverFromAKilledHolder) {
   ASSERT_TRUE(taken && *taken);
   taken->reset();
   EXPECT_FALSE(present(path));
+}
+
+// Where the lock cannot be had it is an error, never "held by another": callers go on without it.
+TEST(FileLock, ALockThatCannotBeHadIsAnErrorNeverBusy) {
+  test_support::TempDir dir;
+  dir.write("a-file", "");
+  const fs::path paths[] = {dir.path() / "missing" / "x.lock", dir.path() / "a-file" / "x.lock"};
+  for (const auto& path : paths) {
+    for (auto on_release : {FileLock::OnRelease::KeepFile, remove_file}) {
+      auto lock = FileLock::try_lock(path, on_release);
+      EXPECT_FALSE(lock) << path;
+      EXPECT_FALSE(present(path.parent_path() / "x.lock"));
+    }
+  }
+  base::testing::LocksUnsupported no_locks;
+  for (auto on_release : {FileLock::OnRelease::KeepFile, remove_file}) {
+    auto lock = FileLock::lock_within(dir.path() / "x.lock", 10s, on_release);
+    ASSERT_FALSE(lock) << "an error at once, never waited on";
+    EXPECT_EQ(lock.error().kind, base::ErrorKind::Unsupported) << base::to_string(lock.error());
+  }
+}
+
+// A lock file this user may not write (another user's, read-only) is locked through reading.
+TEST(FileLock, ALockFileThatCannotBeWrittenIsLockedThroughReading) {
+  test_support::TempDir dir;
+  const fs::path path = dir.path() / "x.lock";
+  test_support::write_file(path, "");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (auto on_release : {FileLock::OnRelease::KeepFile, remove_file}) {
+    auto first = FileLock::try_lock(path, on_release);
+    ASSERT_TRUE(first) << base::to_string(first.error());
+    ASSERT_TRUE(*first);
+    auto second = FileLock::try_lock(path, on_release);
+    ASSERT_TRUE(second) << base::to_string(second.error());
+    EXPECT_FALSE(*second) << "held by the first";
+  }
+}
+
+// A holder that lets go within the patience is waited for; one that keeps it is busy once the
+// patience has passed.
+TEST(FileLock, ALockWithinItsPatienceWaitsForAHolderThatLetsGo) {
+  test_support::TempDir dir;
+  const fs::path path = dir.path() / "x.lock";
+  auto held = FileLock::try_lock(path, remove_file);
+  ASSERT_TRUE(held && *held);
+
+  auto busy = FileLock::lock_within(path, 100ms, remove_file);
+  ASSERT_TRUE(busy);
+  EXPECT_FALSE(*busy);
+
+  std::jthread ending([&] {
+    std::this_thread::sleep_for(200ms);
+    held->reset();
+  });
+  auto taken = FileLock::lock_within(path, 60s, remove_file);
+  ASSERT_TRUE(taken) << base::to_string(taken.error());
+  EXPECT_TRUE(*taken);
 }
 
 }  // namespace

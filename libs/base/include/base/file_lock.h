@@ -2,7 +2,13 @@
 // An exclusive lock between processes, held through a lock file (`flock` on POSIX, `LockFileEx`
 // on Windows). The file is created when missing and never through a link. The lock ends with the
 // object, or with the process.
+//
+// A lock only keeps another live holder out: callers treat "held by another" (none) apart from
+// "cannot be had here" (an error: the folder is missing, read-only or not ours to write, the file
+// system has no locks), and go on without the lock in the second case, leaving out whatever only
+// the lock's holder may do (such as removing what other holders left).
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -25,10 +31,21 @@ class FileLock {
     RemoveFile,
   };
 
+  // How long `lock_within` callers wait for another holder by default: a launcher that is ending
+  // (closing, restarting after an update) lets go within this.
+  static constexpr std::chrono::milliseconds ending_holder_patience{3000};
+
   // The lock on `path` at once, or none while another holder has it (another process, or another
-  // holder in this one).
+  // holder in this one). A lock file that exists but cannot be opened for writing (another user's)
+  // is locked through a read-only opening. An error: the lock cannot be had here.
   [[nodiscard]] static std::expected<std::optional<FileLock>, IoError> try_lock(
       const std::filesystem::path& path, OnRelease on_release = OnRelease::KeepFile);
+
+  // As `try_lock`, trying again every few milliseconds while another holder has the lock, for up
+  // to `patience`; none when it is still held then.
+  [[nodiscard]] static std::expected<std::optional<FileLock>, IoError> lock_within(
+      const std::filesystem::path& path, std::chrono::milliseconds patience,
+      OnRelease on_release = OnRelease::KeepFile);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -42,5 +59,21 @@ class FileLock {
   std::intptr_t handle_;
   std::filesystem::path removed_;  // the file deleted on release; empty when it stays
 };
+
+namespace testing {
+
+// While set, every lock of this process fails as on a file system without locks (ENOLCK,
+// ERROR_NOT_SUPPORTED). For tests.
+void set_locks_unsupported(bool unsupported);
+
+// `set_locks_unsupported` for a scope.
+struct LocksUnsupported {
+  LocksUnsupported() { set_locks_unsupported(true); }
+  LocksUnsupported(const LocksUnsupported&) = delete;
+  LocksUnsupported& operator=(const LocksUnsupported&) = delete;
+  ~LocksUnsupported() { set_locks_unsupported(false); }
+};
+
+}  // namespace testing
 
 }  // namespace base

@@ -1,0 +1,28 @@
+#pragma once
+// A folder this process sees read-only, as on a read-only mount or share, for a scope. Permissions
+// cannot stand in for it: they do not stop root, whom CI runs as.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace test_support {
+
+class ReadOnlyMount {
+ public:
+  // `folder` read-only for this process and the processes it starts from now on: a bind mount in
+  // a mount namespace of the process's own (entered here, once, before any thread is started;
+  // unprivileged through a user namespace). An error where the system allows none, and on Windows.
+  [[nodiscard]] static std::expected<ReadOnlyMount, std::string> make(const std::filesystem::path& folder);
+
+  ReadOnlyMount(ReadOnlyMount&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
+  ReadOnlyMount& operator=(ReadOnlyMount&&) = delete;
+  ~ReadOnlyMount();  // the folder is writable again
+
+ private:
+  explicit ReadOnlyMount(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::filesystem::path folder_;
+};
+
+}  // namespace test_support

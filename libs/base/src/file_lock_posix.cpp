@@ -12,15 +12,26 @@
 namespace base {
 namespace {
 
+struct Opened {
+  int fd = -1;  // -1 with errno set
+  bool created = false;
+};
+
 // The lock file, made when missing; one that cannot be written (another user's, or on a read-only
-// file system) is opened for reading, which `flock` needs no more than. -1 with errno set.
-int open_lock_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return fd;
+// file system) is opened for reading, which `flock` needs no more than.
+Opened open_lock_file(const std::filesystem::path& path) {
+  constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+  for (;;) {  // a file seen, then deleted by its holder before it was opened, is made anew
+    if (int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644); fd >= 0) return {fd, true};
+    if (errno != EEXIST) break;
+    if (int fd = ::open(path.c_str(), flags); fd >= 0) return {fd, false};
+    if (errno != ENOENT) break;
+  }
+  if (errno != EACCES && errno != EPERM && errno != EROFS) return {};
   const int refused = errno;
-  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) errno = refused;  // why it could not be made says more than that it is missing
-  return fd;
+  return {fd, false};
 }
 
 int lock_once(int fd) {
@@ -46,13 +57,16 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
   // A file that changes hands this often is as good as held.
   constexpr int attempts = 100;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    int fd = open_lock_file(path);
+    auto [fd, created] = open_lock_file(path);
     if (fd < 0) return std::unexpected(last_os_error());
     FileLock lock(fd, {});
     while (lock_once(fd) != 0) {
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return std::nullopt;
-      return std::unexpected(last_os_error());
+      const auto error = last_os_error();
+      // Where files cannot be locked, one this call made stays no trace of it.
+      if (remove && created) lock.removed_ = path;
+      return std::unexpected(error);
     }
     if (!remove) return std::optional<FileLock>(std::move(lock));
     // Locked after its holder had deleted it: a file no one else will ever lock.

@@ -23,19 +23,24 @@ bool delete_pending() {
   return ::GetLastError() == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == status_delete_pending;
 }
 
+struct Opened {
+  HANDLE handle = INVALID_HANDLE_VALUE;  // with the last error set when invalid
+  bool created = false;
+};
+
 // The lock file, made when missing; one this user may not write (another user's, read-only, on a
 // write-protected volume) is opened for reading, which `LockFileEx` needs no more than, with the
 // right to delete it where that is granted.
-HANDLE open_lock_file(const std::filesystem::path& path, bool remove) {
+Opened open_lock_file(const std::filesystem::path& path, bool remove) {
   const DWORD deletes = remove ? DELETE : 0;
   HANDLE h = open_file(path, GENERIC_READ | GENERIC_WRITE | deletes, OPEN_ALWAYS);
   const DWORD refused = ::GetLastError();
-  if (h != INVALID_HANDLE_VALUE || delete_pending() || (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT))
-    return h;
+  if (h != INVALID_HANDLE_VALUE) return {h, refused != ERROR_ALREADY_EXISTS};
+  if (delete_pending() || (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT)) return {};
   h = open_file(path, GENERIC_READ | deletes, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE && remove && !delete_pending()) h = open_file(path, GENERIC_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE && !delete_pending()) ::SetLastError(refused);  // why it could not be made says more
-  return h;
+  return {h, false};
 }
 
 bool lock_once(HANDLE h) {
@@ -57,7 +62,7 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
   // held (`lock_within` waits on).
   constexpr int attempts = 100;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    HANDLE h = open_lock_file(path, remove);
+    auto [h, created] = open_lock_file(path, remove);
     if (h == INVALID_HANDLE_VALUE) {
       if (remove && delete_pending()) {
         ::Sleep(1);
@@ -75,7 +80,10 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
     }
     if (!lock_once(h)) {
       if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
-      return std::unexpected(last_os_error());
+      const auto error = last_os_error();
+      // Where files cannot be locked, one this call made stays no trace of it.
+      if (remove && created) lock.removed_ = path;
+      return std::unexpected(error);
     }
     // A file marked for deletion keeps its name until its last handle closes, and no new file can
     // take the name before then: whoever locks it holds the name, as a file at it.

@@ -74,11 +74,13 @@ TEST(FileLock, ALockThatCannotBeHadIsAnErrorNeverBusy) {
       EXPECT_FALSE(present(path.parent_path() / "x.lock"));
     }
   }
+  // On a file system without locks a lock file removed on release is not left either.
   base::testing::LocksUnsupported no_locks;
-  for (auto on_release : {FileLock::OnRelease::KeepFile, remove_file}) {
+  for (auto on_release : {remove_file, FileLock::OnRelease::KeepFile}) {
     auto lock = FileLock::lock_within(dir.path() / "x.lock", 10s, on_release);
     ASSERT_FALSE(lock) << "an error at once, never waited on";
     EXPECT_EQ(lock.error().kind, base::ErrorKind::Unsupported) << base::to_string(lock.error());
+    EXPECT_EQ(present(dir.path() / "x.lock"), on_release == FileLock::OnRelease::KeepFile);
   }
 }
 

@@ -41,8 +41,10 @@ std::expected<void, std::string> enter_private_namespace() {
 
 }  // namespace
 
+std::expected<void, std::string> ReadOnlyMount::prepare() { return enter_private_namespace(); }
+
 std::expected<ReadOnlyMount, std::string> ReadOnlyMount::make(const std::filesystem::path& folder) {
-  if (auto entered = enter_private_namespace(); !entered) return std::unexpected(entered.error());
+  if (auto entered = prepare(); !entered) return std::unexpected(entered.error());
   if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
     return std::unexpected(os_error("mount --bind " + folder.string()));
   ReadOnlyMount mounted(folder);

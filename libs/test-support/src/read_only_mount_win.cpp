@@ -6,6 +6,8 @@ std::expected<ReadOnlyMount, std::string> ReadOnlyMount::make(const std::filesys
   return std::unexpected("no mount namespaces on Windows");
 }
 
+std::expected<void, std::string> ReadOnlyMount::prepare() { return std::unexpected("no mount namespaces on Windows"); }
+
 ReadOnlyMount::~ReadOnlyMount() = default;
 
 }  // namespace test_support

@@ -11,10 +11,13 @@ namespace test_support {
 
 class ReadOnlyMount {
  public:
-  // `folder` read-only for this process and the processes it starts from now on: a bind mount in
-  // a mount namespace of the process's own (entered here, once, before any thread is started;
-  // unprivileged through a user namespace). An error where the system allows none, and on Windows.
+  // `folder` (or a file) read-only for this process and the processes it starts from now on: a
+  // bind mount in a mount namespace of the process's own (unprivileged through a user namespace).
+  // The namespace is entered once, by `prepare` or the first `make`, which must come before the
+  // process starts a thread: threads started before it stay outside. An error where the system
+  // allows none, and on Windows.
   [[nodiscard]] static std::expected<ReadOnlyMount, std::string> make(const std::filesystem::path& folder);
+  [[nodiscard]] static std::expected<void, std::string> prepare();
 
   ReadOnlyMount(ReadOnlyMount&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
   ReadOnlyMount& operator=(ReadOnlyMount&&) = delete;

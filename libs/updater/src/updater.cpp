@@ -101,11 +101,14 @@ std::expected<Updater::Pending, UpdateError> Updater::pending(std::uint32_t rid)
   return Pending{found->second.version, found->second.artifact, nullptr};
 }
 
-std::expected<void, UpdateError> Updater::hold_lock() {
+// Only another launcher's lock changes what a download or install does: one that cannot be had
+// here (a folder this user cannot write, a file system without locks) is gone without, and then
+// the download's own file meets whatever stands in its way.
+std::expected<void, UpdateError> Updater::hold_lock(std::chrono::milliseconds patience) {
   if (lock_) return {};
   const auto lock_path = install_lock_path(settings_.target);
-  auto lock = base::FileLock::try_lock(lock_path, base::FileLock::OnRelease::RemoveFile);
-  if (!lock) return std::unexpected(detail::io_error(lock_path, lock.error()));
+  auto lock = base::FileLock::lock_within(lock_path, patience, base::FileLock::OnRelease::RemoveFile);
+  if (!lock) return {};
   if (!*lock) {
     return std::unexpected(detail::error(Kind::Busy, "another launcher is installing an update of " +
                                                          detail::path_text(settings_.target) + "; try again later"));
@@ -119,11 +122,11 @@ std::expected<void, UpdateError> Updater::hold_lock() {
 
 // What launchers killed or closed mid-download left goes at a check too, not only at the next
 // download, which may never come. A lock held elsewhere, or a download of ours under way, leaves
-// the files to their holder.
+// the files to their holder; a check does not wait for it.
 void Updater::remove_leftovers() {
   std::unique_lock work(work_, std::try_to_lock);
   if (!work || lock_) return;
-  if (hold_lock()) release_lock_when_done();
+  if (hold_lock(std::chrono::milliseconds(0))) release_lock_when_done();
 }
 
 void Updater::release_lock_when_done() {
@@ -160,7 +163,7 @@ std::expected<void, UpdateError> Updater::fetch(std::uint32_t rid, const Pending
     return std::unexpected(detail::error(Kind::Insecure, "the update at " + update.artifact.url +
                                                              " is not served over https, as its metadata is"));
   }
-  if (auto held = hold_lock(); !held) return held;
+  if (auto held = hold_lock(settings_.lock_patience); !held) return held;
   // A file of our own, made new: nothing at a guessed name is written through.
   const auto prefix = download_prefix(settings_.target);
   auto temp = base::TempFile::create(prefix, download_suffix());

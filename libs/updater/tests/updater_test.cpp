@@ -16,6 +16,7 @@
 #include "json/value.h"
 #include "json/write.h"
 #include "support.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/temp_dir.h"
 #include "updater/service.h"
 #include "updater/updater.h"
@@ -43,6 +44,8 @@ std::string metadata(std::string_view version, const std::string& url, const std
 class UpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Before the server's threads, so that a folder made read-only later is so for them too.
+    (void)test_support::ReadOnlyMount::prepare();
     auto certificates = http_testing::make_certificates(dir_.path());
     ASSERT_TRUE(certificates) << certificates.error();
     certificates_ = std::move(*certificates);
@@ -83,6 +86,7 @@ class UpdaterTest : public ::testing::Test {
     settings.target = exe_;
     settings.platform = "linux-x86_64";
     settings.http.extra_ca_pem = certificates_.ca_pem;
+    settings.lock_patience = std::chrono::milliseconds(200);  // no test waits the full moment for nothing
     return settings;
   }
 
@@ -342,8 +346,9 @@ TEST_F(UpdaterTest, LinksBesideTheExecutableAreNeverWrittenThrough) {
   const Case cases[] = {
       {"old download name links to a file", exe_.parent_path() / ".vexmoor-launcher.update", canary, "installed"},
       {"old download name links to nothing", exe_.parent_path() / ".vexmoor-launcher.update", planted, "installed"},
-      {"lock file name links to a file", install_lock_path(exe_), canary, "io error at "},
-      {"lock file name links to nothing", install_lock_path(exe_), planted, "io error at "},
+      // A lock that cannot be had is gone without.
+      {"lock file name links to a file", install_lock_path(exe_), canary, "installed"},
+      {"lock file name links to nothing", install_lock_path(exe_), planted, "installed"},
   };
   for (const Case& c : cases) {
     reset();
@@ -393,6 +398,64 @@ TEST_F(UpdaterTest, TwoUpdatesAtOnceInstallOnlyTheSignedRelease) {
   expect_untouched("lock held");
   held->reset();
   EXPECT_EQ(outcome(settings()), "installed");
+
+  // A launcher that is ending lets go within the patience: waited for, not busy.
+  reset();
+  auto ending = base::FileLock::try_lock(install_lock_path(exe_), base::FileLock::OnRelease::RemoveFile);
+  ASSERT_TRUE(ending && *ending);
+  std::jthread closes([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ending->reset();
+  });
+  Settings patient = settings();
+  patient.lock_patience = std::chrono::seconds(60);
+  EXPECT_EQ(outcome(patient), "installed");
+}
+
+// Only another launcher's lock changes what an update does. One that cannot be had is gone
+// without: the update ends as it would, and only the download files of others stay, as no lock
+// tells them from live ones. A folder that cannot be written fails at the download's own file.
+TEST_F(UpdaterTest, ALockThatCannotBeHadChangesNothingButTheSweep) {
+  const fs::path stale = exe_.parent_path() / ".vexmoor-launcher.update.0123456789abcdef";
+  const std::string read_only_text = "io error at " + download_prefix(exe_).string();
+  struct Case {
+    const char* name;
+    const char* mounted;  // read-only: "folder", "lock file" or none
+    bool no_locks;
+    bool swept;
+  };
+  const Case cases[] = {
+      {"a file system without locks", nullptr, true, false},
+      {"a lock file that cannot be written", "lock file", false, true},
+      {"a read-only folder", "folder", false, false},
+  };
+  for (const Case& c : cases) {
+    reset();
+    write_file(stale, "another launcher's download");
+    std::optional<base::testing::LocksUnsupported> no_locks;
+    if (c.no_locks) no_locks.emplace();
+    std::optional<test_support::ReadOnlyMount> read_only;
+    if (c.mounted) {
+      const bool folder = std::string_view(c.mounted) == "folder";
+      if (!folder) write_file(install_lock_path(exe_), "");
+      auto mounted = test_support::ReadOnlyMount::make(folder ? exe_.parent_path() : install_lock_path(exe_));
+      if (!mounted) GTEST_SKIP() << mounted.error();
+      read_only.emplace(std::move(*mounted));
+    }
+    const std::string got = outcome(settings());
+    if (std::string_view(c.mounted ? c.mounted : "") == "folder") {
+      EXPECT_TRUE(got.starts_with(read_only_text) && got.ends_with("Read-only file system (os error 30)"))
+          << c.name << ": " << got;
+      EXPECT_EQ(read_file(exe_), old_exe_) << c.name;
+    } else {
+      EXPECT_EQ(got, "installed") << c.name;
+      EXPECT_EQ(read_file(exe_), new_exe_) << c.name;
+    }
+    EXPECT_EQ(fs::exists(stale), !c.swept) << c.name;
+    if (!c.mounted) {
+      EXPECT_FALSE(fs::exists(install_lock_path(exe_))) << c.name << ": no lock file left";
+    }
+  }
 }
 
 // Download files beside the executable are the lock holder's there. What a killed launcher left

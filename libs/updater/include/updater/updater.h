@@ -11,9 +11,12 @@
 // the target (`install_lock_path`, removed when released). Taking it, it deletes the download
 // files it finds there (`download_prefix`, 16 hex digits, `download_suffix`): none is its own,
 // and no live launcher can still be writing or holding them, as none holds the lock. Meanwhile a
-// download or install of another launcher (another process, or another `Updater`) fails with
-// Busy.
+// download or install of another launcher (another process, or another `Updater`) waits up to
+// `Settings::lock_patience` for it, then fails with Busy. Where the lock cannot be
+// had at all (a folder this user cannot write, a file system without locks), downloads and
+// installs go on without it and delete no other launcher's files.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -40,6 +43,8 @@ struct Settings {
   std::filesystem::path target;  // the running executable
   std::string platform = std::string(platform_key());
   std::uint64_t download_limit = default_download_limit;
+  // How long a download or install waits for another launcher's lock before Busy.
+  std::chrono::milliseconds lock_patience = base::FileLock::ending_holder_patience;
   http::Options http = {};
 };
 
@@ -86,7 +91,7 @@ class Updater {
   [[nodiscard]] std::expected<void, UpdateError> fetch(std::uint32_t rid, const Pending& update,
                                                        const DownloadCallback& on_event);
   [[nodiscard]] std::expected<Installed, UpdateError> put_in_place(std::uint32_t rid, const Pending& update);
-  [[nodiscard]] std::expected<void, UpdateError> hold_lock();
+  [[nodiscard]] std::expected<void, UpdateError> hold_lock(std::chrono::milliseconds patience);
   void remove_leftovers();
   void release_lock_when_done();
 

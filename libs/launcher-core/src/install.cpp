@@ -1,12 +1,12 @@
 #include "launcher_core/install.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <vector>
 
 #include "base/file_lock.h"
-#include "base/fs.h"
 #include "base/path_text.h"
 #include "folder_lock.h"
 #include "patcher/apply.h"
@@ -25,19 +25,18 @@ LauncherError patch_error(patcher::PatchError error) {
   return LauncherError{LauncherError::Patch{std::move(error)}};
 }
 
-LauncherError io_failure(std::filesystem::path path, base::IoError error) {
-  return patch_error(patcher::PatchError{patcher::PatchError::Io{std::move(path), std::move(error)}});
-}
-
-// The install folder's lock across processes, made with the folder when that is missing.
-std::expected<base::FileLock, LauncherError> lock_folder(std::string_view install_root) {
-  const auto folder = base::path_from_text(install_root);
-  if (auto made = base::create_dir_all(folder); !made) return std::unexpected(io_failure(folder, made.error()));
-  const auto path = folder / base::path_from_text(detail::install_lock_name);
-  auto lock = base::FileLock::try_lock(path, base::FileLock::OnRelease::RemoveFile);
-  if (!lock) return std::unexpected(io_failure(path, lock.error()));
+// The install folder's lock across processes, taken only in a folder that exists (none is made
+// for it). Another launcher's, held on while that one is ending, is waited for within
+// `base::FileLock::ending_holder_patience`; still held then, the folder is busy. Where the lock
+// cannot be had here (the folder missing or a file, read-only or not ours to write, a file system
+// without locks): none, and the install goes on without it.
+std::expected<std::optional<base::FileLock>, LauncherError> lock_folder(std::string_view install_root) {
+  const auto path = base::path_from_text(install_root) / base::path_from_text(detail::install_lock_name);
+  auto lock = base::FileLock::lock_within(path, base::FileLock::ending_holder_patience,
+                                          base::FileLock::OnRelease::RemoveFile);
+  if (!lock) return std::nullopt;
   if (!*lock) return std::unexpected(LauncherError{LauncherError::FolderBusy{std::string(install_root)}});
-  return std::move(**lock);
+  return std::move(*lock);
 }
 
 std::expected<std::vector<Planned>, LauncherError> plan_changes(
@@ -100,10 +99,11 @@ std::expected<void, LauncherError> install_patches(std::span<const std::string> 
   if (manifests.empty()) return {};
 
   // Held to the end, so what an install killed or closed mid-way left can be told from a live
-  // install's files, and removed before anything is compared or written.
+  // install's files, and removed before anything is compared or written. Without it that sweep is
+  // left out: a live install's files look the same.
   auto held = lock_folder(install_root);
   if (!held) return std::unexpected(held.error());
-  patcher::remove_stale_temporaries(manifests, install_root);
+  if (*held) patcher::remove_stale_temporaries(manifests, install_root);
 
   auto plan = plan_changes(manifests, install_root);
   if (!plan) return std::unexpected(plan.error());

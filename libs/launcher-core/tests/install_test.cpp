@@ -3,17 +3,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "base/file_lock.h"
+#include "base/path_text.h"
 #include "folder_lock.h"
 #include "http_testing/raw_server.h"
+#include "others_file.h"
 #include "patch_server.h"
 #include "patcher/sha256.h"
 #include "test_support/process.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/temp_dir.h"
 
 namespace launcher_core {
@@ -241,7 +247,8 @@ TEST_F(InstallTest, ASecondInstallOnTheSameFolderWaitsAndFindsNothingToDo) {
 }
 
 // What killed or closed installs left beside the manifest's files goes with the next install, also
-// one that finds nothing to change; nothing else in the folder is touched.
+// one that finds nothing to change; nothing else in the folder is touched, the plain temporary
+// names included.
 TEST_F(InstallTest, AnInstallRemovesWhatInterruptedOnesLeftBesideTheManifestsFiles) {
   const std::vector<File> files{{"a.txt", "alpha"}, {"data/b.mpq", "beta"}, {"old.dll", "", true},
                                 {"c.txt", "gamma"}, {"c.txt.tmp", "a file of the game's own"}};
@@ -254,7 +261,7 @@ TEST_F(InstallTest, AnInstallRemovesWhatInterruptedOnesLeftBesideTheManifestsFil
   };
   const Left left[] = {
       {"a.txt.tmp.0123456789abcdef", true},
-      {"a.txt.tmp", true},  // the name of an earlier version
+      {"a.txt.tmp", false},  // the plain name: others use such names (see below)
       {"data/b.mpq.tmp.fedcba9876543210", true},
       {"old.dll.tmp.00000000000000aa", true},  // of a file deprecated since
       {"a.txt.tmp.0123456789abcde", false},    // no name an install makes
@@ -353,6 +360,159 @@ TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBeh
   EXPECT_EQ(next.wait(60s), 0);
   EXPECT_EQ(listing(), (std::set<std::string>{"data", "data/big.mpq"}));
   EXPECT_EQ(content("data/big.mpq"), body);
+}
+
+// The plain `temp_path` of a manifest's file is no name an install makes: another program's file
+// there stays beside an up-to-date file. Only a file the run downloads loses it, as its download
+// begins (`apply_download`).
+TEST_F(InstallTest, APlainTemporaryNameStaysUnlessItsFileIsDownloaded) {
+  const File game{"Game.exe", "the game"}, options{"options.ini", "[video]"}, b{"data/b.mpq", "beta"};
+  put(game.path, game.content);
+  put(options.path, options.content);
+  put("Game.exe.tmp", "another program's");
+  put("options.ini.tmp", "an editor's backup");
+  put("data/b.mpq.tmp", "an earlier version's download");
+  ASSERT_TRUE(install({publish("base", "Base", {game, options, b})}));
+  EXPECT_EQ(reports_, concat({{report("Base", {1, 0})}, downloaded("Base", b), {done("Base")}}));
+  EXPECT_EQ(content("Game.exe.tmp"), "another program's");
+  EXPECT_EQ(content("options.ini.tmp"), "an editor's backup");
+  EXPECT_FALSE(present("data/b.mpq.tmp"));
+  EXPECT_EQ(content("data/b.mpq"), "beta");
+}
+
+// The install folder's lock where it cannot be had. The private mount namespace of the read-only
+// cases is entered before the server starts its threads.
+class InstallLockTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    (void)test_support::ReadOnlyMount::prepare();  // where it cannot, those cases are skipped
+    InstallTest::SetUp();
+  }
+};
+
+// Where the install folder's lock cannot be had, an install ends as it would without one: its
+// outcome and reports are its steps' own, no lock file stays and no folder is made for it. It
+// leaves out the sweep then: a live install's temporaries look the same as stale ones. Another
+// user's lock file left behind is locked through reading, and that install sweeps.
+TEST_F(InstallLockTest, WhereTheLockCannotBeHadAnInstallEndsAsWithoutIt) {
+  using Held = std::shared_ptr<void>;  // what stands in the lock's way, for the run
+  using Make = std::function<std::expected<Held, std::string>(const fs::path&)>;
+  const File a{"a.txt", "alpha"}, old{"old.dll", "", true}, b{"data/b.mpq", "beta"};
+  const std::string stale = "game/a.txt.tmp.0123456789abcdef";
+  const std::string lock_file = "game/" + std::string(detail::install_lock_name);
+  const auto up_to_date = [&] {
+    put("game/a.txt", a.content);
+    put(stale, "a partial download");
+  };
+  const auto with_lock_file = [&] {
+    up_to_date();
+    put(lock_file, "");
+  };
+  const auto file_for_folder = [this] { put("game", "a file where the folder should be"); };
+  const Make no_locks = [](const fs::path&) -> std::expected<Held, std::string> {
+    return std::make_shared<base::testing::LocksUnsupported>();
+  };
+  const Make read_only = [](const fs::path& folder) -> std::expected<Held, std::string> {
+    auto mount = test_support::ReadOnlyMount::make(folder);
+    if (!mount) return std::unexpected(mount.error());
+    return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
+  };
+  const std::set<std::string> game{"game", "game/a.txt", stale};
+  struct Row {
+    const char* name;
+    std::string folder;           // the install folder, in the test's folder
+    std::function<void()> files;  // what is there
+    std::string in_the_way;       // where `make` acts, in the test's folder
+    Make make;                    // none: nothing more in the way
+    std::vector<File> manifest;
+    std::vector<PatchProgress> reports;
+    std::optional<std::string> fails_at;  // a step's `Io` failure at this path, or success
+    std::set<std::string> after;          // the test's folder afterwards
+  };
+  // The rows that may not be made here come last: the test is skipped at the first of them.
+  const Row rows[] = {
+      {"no locks, up to date", "game", up_to_date, "", no_locks, {a}, {}, {}, game},
+      {"no locks, a file to download", "game", up_to_date, "", no_locks, {a, b},
+       concat({{report("Base", {1, 0})}, downloaded("Base", b), {done("Base")}}), {},
+       {"game", "game/a.txt", stale, "game/data", "game/data/b.mpq"}},
+      {"the folder missing, up to date", "missing/game", [] {}, "", {}, {old}, {}, {}, {}},
+      {"a file in place of the folder, up to date", "game", file_for_folder, "", {}, {old}, {}, {}, {"game"}},
+      {"a file in place of the folder, a file to download", "game", file_for_folder, "", {}, {b},
+       {report("Base", {1, 0})}, "game/data", {"game"}},
+      {"another user's lock file, up to date", "game", with_lock_file, lock_file, test::as_another_users, {a},
+       {}, {}, {"game", "game/a.txt", lock_file}},
+      {"a read-only folder, up to date", "game", up_to_date, "game", read_only, {a}, {}, {}, game},
+  };
+  const std::string test_folder = root_;
+  int published = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+    reports_.clear();
+    row.files();
+    const auto url = publish("row" + std::to_string(++published), "Base", row.manifest);
+    root_ = test_folder + "/" + row.folder;
+    Held held;
+    if (row.make) {
+      auto made = row.make(dir_.path() / base::path_from_text(row.in_the_way));
+      if (!made) GTEST_SKIP() << row.name << ": cannot be made here: " << made.error();
+      held = std::move(*made);
+    }
+    auto result = install({url});
+    if (row.fails_at) {
+      ASSERT_FALSE(result);
+      const auto* patch = std::get_if<LauncherError::Patch>(&result.error().value);
+      ASSERT_NE(patch, nullptr) << to_string(result.error());
+      const auto* io = std::get_if<patcher::PatchError::Io>(&patch->error.value);
+      ASSERT_NE(io, nullptr) << to_string(result.error());
+      EXPECT_EQ(io->path.lexically_normal(), (dir_.path() / base::path_from_text(*row.fails_at)).lexically_normal());
+    } else {
+      EXPECT_TRUE(result) << to_string(result.error());
+    }
+    EXPECT_EQ(reports_, row.reports);
+    EXPECT_EQ(listing(), row.after);
+  }
+  root_ = test_folder;
+}
+
+// Another launcher that is ending (here: letting go 1 s after it took the lock, by its own clock)
+// is waited for; one that keeps the lock past `ending_holder_patience` makes the folder busy, the
+// install having reported and touched nothing.
+TEST_F(InstallTest, AnotherLauncherThatIsEndingIsWaitedForOneThatKeepsTheLockMakesTheFolderBusy) {
+  const File a{"a.txt", "alpha"}, b{"b.txt", "beta"};
+  test_support::TempDir signals;
+  const auto ready = signals.path() / "ready";
+  {
+    const auto url = publish("one", "Base", {a});
+    test_support::Process ending(INSTALL_LOCK_HOLDER_PATH, {root_, test_support::utf8(ready), "1000"});
+    ASSERT_TRUE(test_support::eventually([&] { return fs::exists(ready); }, 30s));
+    bool after_letting_go = false;
+    auto installed = install_patches(
+        std::vector{url}, root_,
+        [&](PatchProgress progress) {
+          if (reports_.empty()) after_letting_go = fs::exists(signals.path() / "ready.letting-go");
+          reports_.push_back(std::move(progress));
+        },
+        server_->options);
+    ASSERT_TRUE(installed) << to_string(installed.error());
+    EXPECT_TRUE(after_letting_go) << "the install began once the other launcher had let go";
+    EXPECT_EQ(reports_, concat({{report("Base", {1, 0})}, downloaded("Base", a), {done("Base")}}));
+    EXPECT_EQ(ending.wait(30s), 0);
+  }
+  fs::remove(ready);
+  reports_.clear();
+  const auto url = publish("two", "Base", {b});
+  test_support::Process keeping(INSTALL_LOCK_HOLDER_PATH, {root_, test_support::utf8(ready)});
+  ASSERT_TRUE(test_support::eventually([&] { return fs::exists(ready); }, 30s));
+  const auto began = std::chrono::steady_clock::now();
+  auto busy = install({url});
+  const auto waited = std::chrono::steady_clock::now() - began;
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(to_string(busy.error()), "another launcher is patching " + root_ + "; try again later");
+  EXPECT_GE(waited, base::FileLock::ending_holder_patience) << "waited for the other launcher first";
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(requests("/two/files/b.txt"), 0);
+  EXPECT_FALSE(present("b.txt"));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "base/file.h"
@@ -90,23 +89,16 @@ std::filesystem::path temp_path(const std::filesystem::path& local) {
 }
 
 void remove_stale_temporaries(std::span<const Manifest> manifests, std::string_view install_root) {
-  std::set<std::filesystem::path::string_type> own;
-  std::vector<std::filesystem::path> plain_names;
   std::map<std::filesystem::path, base::TempFile::Names> heads_by_folder;
   for (const auto& manifest : manifests) {
     for (const auto& file : manifest.files) {
       auto local = local_path(install_root, file.path);
       if (!local || !local->has_filename()) continue;
-      own.insert(local->native());
       auto plain = temp_path(*local);
       auto head = plain.filename();
       head += ".";
       heads_by_folder[plain.parent_path()].insert(head.native());
-      plain_names.push_back(std::move(plain));
     }
-  }
-  for (const auto& plain : plain_names) {
-    if (!own.contains(plain.native())) (void)detail::remove_entry(plain);
   }
   for (const auto& [folder, heads] : heads_by_folder) base::TempFile::remove_stale_in(folder, heads, "");
 }

@@ -29,12 +29,13 @@ namespace patcher {
 
 // Deletes what installs of the files of `manifests` under `install_root` that ended without
 // cleaning up (killed, or closed at once) left beside each of them: its temporary files
-// ("{temp_path}.{16 hex digits}", plain files only) and whatever file or link stands at the plain
-// `temp_path` (an earlier version's name) unless it is itself a manifest's file. Each folder is
-// read once, whatever the number of channels; links to
-// folders on the way are followed as the install steps follow them, links at these names are
-// never followed. Best effort: what cannot be deleted stays. Call it only while holding the
-// install folder's lock: a live install's files look the same.
+// ("{temp_path}.{16 hex digits}", plain files only), and nothing else. Whatever stands at the plain
+// `temp_path` stays (other programs use such names, and a manifest may name one): an earlier
+// version's file there goes when `apply_download` downloads its file. Each folder is read once,
+// whatever the number of channels; links to folders on the way are followed as the install steps
+// follow them, links at these names are never followed. Best effort: what cannot be deleted
+// stays. Call it only while holding the install folder's lock: a live install's files look the
+// same.
 void remove_stale_temporaries(std::span<const Manifest> manifests, std::string_view install_root);
 
 // Downloads `entry` to a temporary file of its own in 64 KiB pieces (one `Download` report each),

@@ -3,14 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "base/file_lock.h"
 #include "launcher_core/atomic_write.h"
+#include "test_support/process.h"
 #include "test_support/temp_dir.h"
 
 namespace launcher_core {
@@ -66,6 +69,8 @@ TEST_F(StoreTest, RemoveGameWithoutAMatchLeavesTheFileByteForByte) {
   ASSERT_FALSE(removed);
   EXPECT_EQ(to_string(removed.error()), "no game found with id X");
   EXPECT_EQ(file_text(), three_games);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "config.json.lock"))
+      << "a failed change creates nothing";
 }
 
 TEST_F(StoreTest, UpdateGameReplacesTheFirstMatchOnly) {
@@ -210,6 +215,36 @@ TEST_F(StoreTest, ConcurrentSavesNeverLeaveATornFile) {
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(save_failures, 0);
   EXPECT_THAT(configs, testing::Contains(loaded()));
+}
+
+// Each change loads, changes and saves under the lock: two launchers changing different settings
+// at the same moment keep both changes, the last of each included.
+TEST_F(StoreTest, ChangesOfTwoProcessesAtOnceAreAllKept) {
+  Config start;
+  start.launch_delay = 0;
+  start.auto_patch = false;
+  ASSERT_TRUE(save_config(store_, start));
+  const auto go = dir_.path() / "go";
+  std::vector<std::unique_ptr<test_support::Process>> writers;
+  std::vector<std::filesystem::path> ready;
+  for (const char* setting : {"auto_patch", "launch_delay"}) {
+    ready.push_back(dir_.path() / (std::string(setting) + ".ready"));
+    writers.push_back(std::make_unique<test_support::Process>(
+        SETTINGS_WRITER_PATH, std::vector<std::string>{dir_.text(), setting, test_support::utf8(ready.back()),
+                                                       test_support::utf8(go)}));
+    ASSERT_TRUE(writers.back()->started()) << setting;
+  }
+  // Both change at once, not one after the other has ended.
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        return std::ranges::all_of(ready, [](const auto& path) { return std::filesystem::exists(path); });
+      },
+      std::chrono::seconds(30)));
+  write_file(go, "go");
+  for (auto& writer : writers) EXPECT_EQ(writer->wait(std::chrono::seconds(120)), 0);
+  auto config = loaded();
+  EXPECT_TRUE(config.auto_patch);
+  EXPECT_EQ(config.launch_delay, 100u);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// Another launcher changing one setting again and again, for the store tests:
+//   settings_writer DIR auto_patch|launch_delay READY GO
+// Creates READY, waits until GO exists (a minute at most), then changes the setting in the store
+// of DIR 100 times: auto_patch alternately false and true, launch_delay to 1, 2, … 100; so the last
+// value is true, or 100. Exits 0, or 1 with the first error on standard error.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <thread>
+
+#include "base/path_text.h"
+#include "launcher_core/store.h"
+#include "test_support/temp_dir.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) return 2;
+  const std::string_view setting = argv[2];
+  if (setting != "auto_patch" && setting != "launch_delay") return 2;
+  test_support::write_file(base::path_from_text(argv[3]), "ready");
+  const auto go = base::path_from_text(argv[4]);
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+       !std::filesystem::exists(go);) {
+    if (std::chrono::steady_clock::now() >= give_up) return 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const launcher_core::ConfigStore store(base::path_from_text(argv[1]));
+  for (std::uint64_t round = 1; round <= 100; ++round) {
+    auto changed = setting == "auto_patch" ? launcher_core::update_auto_patch(store, round % 2 == 0)
+                                           : launcher_core::update_launch_delay(store, round);
+    if (!changed) {
+      std::fprintf(stderr, "%s\n", launcher_core::to_string(changed.error()).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -296,7 +296,7 @@ std::expected<std::shared_ptr<void>, std::string> unwritable(const fs::path& fil
     std::error_code ignored;
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
   });
-  if (base::File::open(file, base::OpenMode::Append))
+  if (std::fstream(file, std::ios::in | std::ios::out).is_open())
     return std::unexpected("permissions do not stop this user");
   return writable_again;
 }

@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     if (std::chrono::steady_clock::now() >= give_up) return 3;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const launcher_core::ConfigStore store(base::path_from_text(argv[1]));
+  launcher_core::ConfigStore store(base::path_from_text(argv[1]));
+  // The other writer may win the lock many times in a row on a loaded machine.
+  store.lock_patience = std::chrono::minutes(1);
   for (std::uint64_t round = 1; round <= 100; ++round) {
     auto changed = setting == "auto_patch" ? launcher_core::update_auto_patch(store, round % 2 == 0)
                                            : launcher_core::update_launch_delay(store, round);

@@ -123,6 +123,23 @@ std::expected<void, LauncherError> update_game(const ConfigStore& store, const G
   });
 }
 
+std::expected<void, LauncherError> change_game(const ConfigStore& store, std::string_view id,
+                                               const std::function<void(Game&)>& change) {
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    auto slot = std::ranges::find(config.games, id, &Game::id);
+    if (slot == config.games.end()) return std::unexpected(game_not_found(id));
+    change(*slot);
+    return {};
+  });
+}
+
+std::expected<void, LauncherError> add_game(const ConfigStore& store, const Game& game) {
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    config.games.push_back(game);
+    return {};
+  });
+}
+
 std::expected<void, LauncherError> update_auto_patch(const ConfigStore& store, bool value) {
   return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
     config.auto_patch = value;

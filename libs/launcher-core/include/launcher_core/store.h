@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -83,6 +84,12 @@ class ConfigWriteLock {
 [[nodiscard]] std::expected<void, LauncherError> remove_game(const ConfigStore& store, std::string_view id);
 // Replaces the first game with `game.id` by `game` and saves, also when nothing changed.
 [[nodiscard]] std::expected<void, LauncherError> update_game(const ConfigStore& store, const Game& game);
+// Applies `change` to the first game with `id` as it is in the file and saves, also when nothing
+// changed: fields the change leaves alone keep what another launcher saved meanwhile.
+[[nodiscard]] std::expected<void, LauncherError> change_game(const ConfigStore& store, std::string_view id,
+                                                             const std::function<void(Game&)>& change);
+// Appends `game` and saves.
+[[nodiscard]] std::expected<void, LauncherError> add_game(const ConfigStore& store, const Game& game);
 // Set the value and save, also when it is unchanged.
 [[nodiscard]] std::expected<void, LauncherError> update_auto_patch(const ConfigStore& store, bool value);
 [[nodiscard]] std::expected<void, LauncherError> update_launch_delay(const ConfigStore& store,

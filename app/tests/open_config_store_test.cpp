@@ -7,13 +7,16 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/file.h"
+#include "base/file_lock.h"
 #include "base/io_error.h"
 #include "launcher_core/config.h"
 #include "child.h"
 #include "launcher_core/store.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -147,6 +150,7 @@ TEST_F(OpenConfigStore, LeavesFilesItCannotReadOrNeedNotChange) {
     ASSERT_TRUE(open()) << c.name;
     EXPECT_EQ(read(file()), c.bytes) << c.name;
     EXPECT_FALSE(fs::exists(backup())) << c.name;
+    EXPECT_FALSE(fs::exists(dir() / "config.json.lock")) << c.name << ": nothing to write, nothing locked";
     EXPECT_TRUE(registered()) << c.name;
   }
 }
@@ -169,7 +173,8 @@ TEST_F(OpenConfigStore, AFileBeyondTheBoundIsHandledAsDamagedAndNotRead) {
   EXPECT_EQ(fs::file_size(legacy()), size);
 }
 
-TEST_F(OpenConfigStore, RemovesOnlyTheStaleTemporariesOfItsOwnFile) {
+// A start with a sound file writes nothing and so deletes nothing; the next write does.
+TEST_F(OpenConfigStore, AWriteRemovesOnlyTheStaleTemporariesOfItsOwnFile) {
   write(file(), valid);
   const std::string stale[] = {"config.json.0123456789abcdef.tmp", "config.json.ffffffffffffffff.tmp",
                                "config.json.corrupt.0123456789abcdef.tmp"};
@@ -181,9 +186,12 @@ TEST_F(OpenConfigStore, RemovesOnlyTheStaleTemporariesOfItsOwnFile) {
   for (const auto& name : stale) write(dir() / name, "torn");
   for (const auto& name : kept) write(dir() / name, "someone else's");
   ASSERT_TRUE(open());
+  for (const auto& name : stale)
+    EXPECT_TRUE(fs::exists(dir() / name)) << name << " stays at a start without a write";
+  EXPECT_EQ(read(file()), valid);
+  ASSERT_TRUE(launcher_core::update_auto_patch(*state_.get<launcher_core::ConfigStore>(), false));
   for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir() / name)) << name;
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir() / name)) << name;
-  EXPECT_EQ(read(file()), valid);
 }
 
 TEST_F(OpenConfigStore, AWriteInFlightInAnotherProcessIsWaitedForAndNeverDeleted) {
@@ -275,6 +283,115 @@ TEST_F(OpenConfigStore, FailuresNameTheirPath) {
     EXPECT_FALSE(registered()) << c.name;
   }
   EXPECT_FALSE(fs::exists(file())) << "a failed take-over leaves no partial file";
+}
+
+// `file` kept from being written, as another user's file is: read-only mounted, or else read-only
+// by its permissions (under Wine, the read-only attribute). An error where neither keeps this
+// process from writing it.
+std::expected<std::shared_ptr<void>, std::string> unwritable(const fs::path& file) {
+  if (auto mount = test_support::ReadOnlyMount::make(file))
+    return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::shared_ptr<void> writable_again(nullptr, [file](void*) {
+    std::error_code ignored;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
+  });
+  if (std::fstream(file, std::ios::in | std::ios::out).is_open())
+    return std::unexpected("permissions do not stop this user");
+  return writable_again;
+}
+
+// The names under `root`, folders included.
+std::set<std::string> listing(const fs::path& root) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    names.insert(entry.path().lexically_relative(root).string());
+  return names;
+}
+
+// Where the lock cannot be had, the start and the save end as they would without a lock: a start
+// with a sound file opens and creates nothing; a save succeeds, or fails with its own error at
+// config.json, and deletes what other writers left only under a lock it had after all.
+TEST_F(OpenConfigStore, WhereNoLockCanBeHadAStartAndASaveEndAsWithoutOne) {
+  using Guard = std::expected<std::shared_ptr<void>, std::string>;
+  struct Case {
+    std::string_view name;
+    // Makes the folder so, from config.json and a stale temporary file in it.
+    std::function<Guard(const OpenConfigStore&)> arrange;
+    bool starts;  // config.json is still there to open
+    // "" when the save succeeds; else its text, or the start of it before the system's words.
+    std::string save_error;
+    bool swept;  // the save deleted the stale temporary file
+  };
+  const std::string at_file = "io error at " + file().string() + ": ";
+  const Case cases[] = {
+      {"a read-only folder",
+       [](const OpenConfigStore& t) -> Guard {
+         auto mount = test_support::ReadOnlyMount::make(t.dir());
+         if (!mount) return std::unexpected(mount.error());
+         return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
+       },
+       true, at_file + base::system_message(30) + " (os error 30)", false},
+      {"a file system without locks",
+       [](const OpenConfigStore&) -> Guard { return std::make_shared<base::testing::LocksUnsupported>(); },
+       true, "", false},
+      {"a lock file of another user",
+       [](const OpenConfigStore& t) {
+         write(t.dir() / "config.json.lock", "");
+         return unwritable(t.dir() / "config.json.lock");
+       },
+       true, "", true},  // locked through reading
+      {"no folder",
+       [](const OpenConfigStore& t) -> Guard {
+         fs::remove_all(t.dir());
+         return nullptr;
+       },
+       false, at_file, false},
+      {"a file as the folder",
+       [](const OpenConfigStore& t) -> Guard {
+         fs::remove_all(t.dir());
+         write(t.dir(), "x");
+         return nullptr;
+       },
+       false, at_file, false},
+  };
+  launcher_core::Config saved;
+  saved.launch_delay = 7;
+  const fs::path stale = dir() / "config.json.0123456789abcdef.tmp";
+  std::string not_made;
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+    write(file(), valid);
+    write(stale, "torn");
+    auto guard = c.arrange(*this);
+    if (!guard) {
+      not_made += std::string(c.name) + " (" + guard.error() + "); ";
+      continue;
+    }
+    const auto before = listing(root_);
+    if (c.starts) {
+      desktop::AppState state;
+      auto opened = app::open_config_store(state, dir(), appdata());
+      EXPECT_TRUE(opened) << c.name << ": " << opened.error();
+      EXPECT_NE(state.get<launcher_core::ConfigStore>(), nullptr) << c.name;
+      EXPECT_EQ(read(file()), valid) << c.name;
+      EXPECT_EQ(listing(root_), before) << c.name << ": the start creates nothing";
+    }
+    launcher_core::ConfigStore store(dir());
+    auto save = launcher_core::save_config(store, saved);
+    if (c.save_error.empty()) {
+      EXPECT_TRUE(save) << c.name << ": " << launcher_core::to_string(save.error());
+      EXPECT_EQ(read(file()), launcher_core::config_text(saved)) << c.name;
+      EXPECT_EQ(fs::exists(stale), !c.swept) << c.name;
+    } else {
+      ASSERT_FALSE(save) << c.name;
+      EXPECT_TRUE(launcher_core::to_string(save.error()).starts_with(c.save_error))
+          << c.name << ": " << launcher_core::to_string(save.error());
+      EXPECT_EQ(listing(root_), before) << c.name << ": the failed save creates nothing";
+    }
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "not made here: " << not_made;
 }
 
 TEST_F(OpenConfigStore, AStoreAlreadyHeldStays) {

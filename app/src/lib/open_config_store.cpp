@@ -48,6 +48,21 @@ ConfigError io_error(std::filesystem::path path, base::IoError error) {
 
 bool too_large(const base::IoError& error) { return error.kind == base::ErrorKind::FileTooLarge; }
 
+// A file the start replaces by the defaults, after setting it aside: one that does not parse, or
+// one too large to read. A file that cannot be read for another reason is left alone.
+bool damaged(const ConfigError& error) {
+  const auto* unreadable = std::get_if<ConfigError::Io>(&error.value);
+  return std::holds_alternative<ConfigError::Json>(error.value) ||
+         (unreadable && too_large(unreadable->error));
+}
+
+// Whether the start has anything to write: no file yet, or a damaged one.
+bool needs_writing(const std::filesystem::path& config_dir) {
+  if (!path_exists(config_dir / "config.json")) return true;
+  auto loaded = launcher_core::load_config(config_dir);
+  return !loaded && damaged(loaded.error());
+}
+
 // The take-over, the defaults and the backup of a damaged file, under the folder's lock
 // throughout: another launcher's start then neither takes the same legacy file over nor sets
 // aside a file this one has just replaced.
@@ -77,9 +92,8 @@ std::expected<void, std::string> settle_file(const launcher_core::ConfigWriteLoc
   }
 
   auto loaded = launcher_core::load_config(store.config_dir);
-  const auto* unreadable = loaded ? nullptr : std::get_if<ConfigError::Io>(&loaded.error().value);
-  const bool oversized = unreadable && too_large(unreadable->error);
-  if (!loaded && (std::holds_alternative<ConfigError::Json>(loaded.error().value) || oversized)) {
+  if (!loaded && damaged(loaded.error())) {
+    const bool oversized = std::holds_alternative<ConfigError::Io>(loaded.error().value);
     // Keep the player's damaged file aside before the defaults replace it; when that fails the
     // file stays as it is, since replacing it would lose it. A file too large to copy through
     // memory is moved aside instead, which keeps its bytes just the same.
@@ -101,8 +115,11 @@ std::expected<void, std::string> open_config_store(desktop::AppState& state, con
                                                    const std::optional<std::string>& appdata,
                                                    const launcher_core::WriteAll& write) {
   launcher_core::ConfigStore store(config_dir);
-  if (auto created = base::create_dir_all(config_dir); !created) return std::unexpected(failure(io_error(config_dir, created.error())));
-  {
+  // A start with a sound file writes nothing, so it takes no lock and creates nothing: it opens in
+  // a read-only folder too.
+  if (needs_writing(config_dir)) {
+    if (auto created = base::create_dir_all(config_dir); !created)
+      return std::unexpected(failure(io_error(config_dir, created.error())));
     // Released before the store moves: the lock holds the store's mutex.
     auto held = launcher_core::ConfigWriteLock::take(store);
     if (!held) return std::unexpected(failure(held.error()));

@@ -90,12 +90,15 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
   // Every save holds the lock while its temporary file exists (launchers of other sessions share
   // the file), so under it each temporary file of the target is one a killed save left. A save
   // that finds another under way leaves the file to it: one of two saves at once is lost anyway.
+  // Where no lock can be had (a read-only folder, no locks on its file system), the save goes on
+  // without one and deletes nothing.
   std::filesystem::path lock_path = file;
   lock_path += ".lock";
   auto lock = base::FileLock::try_lock(lock_path);
-  if (!lock) return fail(lock.error());
-  if (!*lock) return std::unexpected("failed to save the window state to " + file.string() + ": another save is under way");
-  base::TempFile::remove_stale_beside(file);
+  if (lock && !*lock)
+    return std::unexpected("failed to save the window state to " + file.string() +
+                           ": another save is under way");
+  if (lock) base::TempFile::remove_stale_beside(file);
   auto temporary = base::TempFile::beside(file);
   if (!temporary) return fail(temporary.error());
   auto written = temporary->file().write_all(text);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "base/file.h"
 #include "base/file_lock.h"
 #include "base/temp_file.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -92,6 +96,64 @@ TEST_F(WindowStateFile, ASaveDeletesStaleTemporaryFilesAndLeavesALiveSaveAlone) 
   ASSERT_TRUE(desktop::write_window_states(file, {{"main", state}}));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_EQ(desktop::read_window_states(file).at("main"), state);
+}
+
+// `file` kept from being written, as another user's file is: read-only mounted, or else read-only
+// by its permissions (under Wine, the read-only attribute). An error where neither keeps this
+// process from writing it.
+std::expected<std::shared_ptr<void>, std::string> unwritable(const fs::path& file) {
+  if (auto mount = test_support::ReadOnlyMount::make(file))
+    return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::shared_ptr<void> writable_again(nullptr, [file](void*) {
+    std::error_code ignored;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
+  });
+  if (std::fstream(file, std::ios::in | std::ios::out).is_open())
+    return std::unexpected("permissions do not stop this user");
+  return writable_again;
+}
+
+// Where the lock cannot be had the save goes on without it, deleting nothing; a lock file that
+// cannot be written is locked through reading.
+TEST_F(WindowStateFile, ASaveWithoutTheLockStillSavesAndDeletesNothing) {
+  using Guard = std::expected<std::shared_ptr<void>, std::string>;
+  struct Case {
+    std::string_view name;
+    std::function<Guard(const fs::path& lock)> arrange;
+    bool swept;  // the stale temporary file was deleted
+  };
+  const Case cases[] = {
+      {"a file system without locks",
+       [](const fs::path&) -> Guard { return std::make_shared<base::testing::LocksUnsupported>(); }, false},
+      {"a lock file of another user",
+       [](const fs::path& lock) {
+         std::ofstream(lock) << "";
+         return unwritable(lock);
+       },
+       true},
+  };
+  const fs::path stale = file.string() + ".0123456789abcdef.tmp";
+  const desktop::WindowState state{std::pair{10, 20}, 1000, 700, false, true, true, false};
+  std::string not_made;
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(file.parent_path(), ignored);
+    fs::create_directories(file.parent_path());
+    std::ofstream(stale) << "torn";
+    auto guard = c.arrange(file.string() + ".lock");
+    if (!guard) {
+      not_made += std::string(c.name) + " (" + guard.error() + "); ";
+      continue;
+    }
+    auto saved = desktop::write_window_states(file, {{"main", state}});
+    EXPECT_TRUE(saved) << c.name << ": " << saved.error();
+    EXPECT_EQ(desktop::read_window_states(file),
+              (std::map<std::string, desktop::WindowState>{{"main", state}}))
+        << c.name;
+    EXPECT_EQ(fs::exists(stale), !c.swept) << c.name;
+  }
+  if (!not_made.empty()) GTEST_SKIP() << "not made here: " << not_made;
 }
 
 TEST_F(WindowStateFile, AMissingCorruptOrPartialFileReadsAsNoState) {

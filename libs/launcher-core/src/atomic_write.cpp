@@ -21,7 +21,9 @@ std::expected<void, base::IoError> write_atomically(const std::filesystem::path&
   if (!temp) return std::unexpected(temp.error());
   if (auto written = write_flushed(temp->file(), content, write); !written) return written;
   if (auto renamed = temp->rename_over(target); !renamed) return renamed;
-  return detail::sync_dir(target.parent_path());
+  // The new file is in place, and the write has succeeded whether or not the folder's flush does.
+  detail::sync_dir(target.parent_path());
+  return {};
 }
 
 }  // namespace launcher_core

@@ -1,7 +1,6 @@
 #include "launcher_core/store.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "base/temp_file.h"
@@ -16,14 +15,27 @@ std::expected<Config, LauncherError> load(const ConfigStore& store) {
   return *std::move(config);
 }
 
-std::expected<void, LauncherError> save(const ConfigStore& store, const Config& config) {
-  auto saved = save_config(store, config);
-  if (!saved) return std::unexpected(LauncherError{LauncherError::Config{saved.error()}});
-  return {};
-}
-
 LauncherError game_not_found(std::string_view id) {
   return LauncherError{LauncherError::GameNotFound{std::string(id)}};
+}
+
+// Loads, applies `change` and saves as one step under the lock, so that a change another launcher
+// saves meanwhile is never overwritten with what was loaded before it. The change is tried on the
+// file first without the lock: one that cannot apply (no file, no such game) fails at once and
+// creates nothing, not even the lock file.
+template <class Change>
+std::expected<void, LauncherError> change_config(const ConfigStore& store, Change change) {
+  auto trial = load(store);
+  if (!trial) return std::unexpected(trial.error());
+  if (auto changed = change(*trial); !changed) return changed;
+  auto held = ConfigWriteLock::take(store);
+  if (!held) return std::unexpected(LauncherError{LauncherError::Config{held.error()}});
+  auto config = load(store);
+  if (!config) return std::unexpected(config.error());
+  if (auto changed = change(*config); !changed) return changed;
+  if (auto saved = save_config(*held, *config); !saved)
+    return std::unexpected(LauncherError{LauncherError::Config{saved.error()}});
+  return {};
 }
 
 }  // namespace
@@ -39,29 +51,20 @@ ConfigStore::ConfigStore(ConfigStore&& other) noexcept
 std::expected<ConfigWriteLock, ConfigError> ConfigWriteLock::take(const ConfigStore& store) {
   std::unique_lock in_process(store.lock);
   const auto file = store.config_dir / "config.json";
-  auto fail = [&](base::IoError error) {
-    return std::unexpected(ConfigError{ConfigError::Io{file, std::move(error)}});
-  };
   auto lock_file = file;
   lock_file += ".lock";
-  // Polled, since a blocking wait (flock, LockFileEx) has no bound; a write under it takes
-  // milliseconds.
-  const auto give_up = std::chrono::steady_clock::now() + store.lock_patience;
-  for (;;) {
-    auto taken = base::FileLock::try_lock(lock_file);
-    if (!taken) return fail(taken.error());
-    if (*taken) {
-      // What writes killed before their rename left, of the file and of its backup, in one pass.
-      const base::TempFile::Names heads{std::filesystem::path("config.json.").native(),
-                                        std::filesystem::path("config.json.corrupt.").native()};
-      base::TempFile::remove_stale_in(store.config_dir, heads, ".tmp");
-      return ConfigWriteLock(store, std::move(in_process), std::move(**taken));
-    }
-    if (std::chrono::steady_clock::now() >= give_up)
-      return fail(
-          base::IoError::custom(base::ErrorKind::TimedOut, "another launcher is still writing this file"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  auto taken = base::FileLock::lock_within(lock_file, store.lock_patience);
+  // No lock can be had here: the write goes on without one.
+  if (!taken) return ConfigWriteLock(store, std::move(in_process), std::nullopt);
+  if (!*taken)
+    return std::unexpected(ConfigError{ConfigError::Io{
+        file,
+        base::IoError::custom(base::ErrorKind::TimedOut, "another launcher is still writing this file")}});
+  // What writes killed before their rename left, of the file and of its backup, in one pass.
+  const base::TempFile::Names heads{std::filesystem::path("config.json.").native(),
+                                    std::filesystem::path("config.json.corrupt.").native()};
+  base::TempFile::remove_stale_in(store.config_dir, heads, ".tmp");
+  return ConfigWriteLock(store, std::move(in_process), std::move(*taken));
 }
 
 std::expected<void, ConfigError> save_config(const ConfigStore& store, const Config& config) {
@@ -104,34 +107,51 @@ std::expected<Game, LauncherError> find_game(const ConfigStore& store, std::stri
 }
 
 std::expected<void, LauncherError> remove_game(const ConfigStore& store, std::string_view id) {
-  auto config = load(store);
-  if (!config) return std::unexpected(config.error());
-  if (std::erase_if(config->games, [&](const Game& game) { return game.id == id; }) == 0)
-    return std::unexpected(game_not_found(id));
-  return save(store, *config);
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    if (std::erase_if(config.games, [&](const Game& game) { return game.id == id; }) == 0)
+      return std::unexpected(game_not_found(id));
+    return {};
+  });
 }
 
 std::expected<void, LauncherError> update_game(const ConfigStore& store, const Game& game) {
-  auto config = load(store);
-  if (!config) return std::unexpected(config.error());
-  auto slot = std::ranges::find(config->games, game.id, &Game::id);
-  if (slot == config->games.end()) return std::unexpected(game_not_found(game.id));
-  *slot = game;
-  return save(store, *config);
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    auto slot = std::ranges::find(config.games, game.id, &Game::id);
+    if (slot == config.games.end()) return std::unexpected(game_not_found(game.id));
+    *slot = game;
+    return {};
+  });
+}
+
+std::expected<void, LauncherError> change_game(const ConfigStore& store, std::string_view id,
+                                               const std::function<void(Game&)>& change) {
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    auto slot = std::ranges::find(config.games, id, &Game::id);
+    if (slot == config.games.end()) return std::unexpected(game_not_found(id));
+    change(*slot);
+    return {};
+  });
+}
+
+std::expected<void, LauncherError> add_game(const ConfigStore& store, const Game& game) {
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    config.games.push_back(game);
+    return {};
+  });
 }
 
 std::expected<void, LauncherError> update_auto_patch(const ConfigStore& store, bool value) {
-  auto config = load(store);
-  if (!config) return std::unexpected(config.error());
-  config->auto_patch = value;
-  return save(store, *config);
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    config.auto_patch = value;
+    return {};
+  });
 }
 
 std::expected<void, LauncherError> update_launch_delay(const ConfigStore& store, std::uint64_t milliseconds) {
-  auto config = load(store);
-  if (!config) return std::unexpected(config.error());
-  config->launch_delay = milliseconds;
-  return save(store, *config);
+  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
+    config.launch_delay = milliseconds;
+    return {};
+  });
 }
 
 }  // namespace launcher_core

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
-
-#include "base/io_error.h"
 
 namespace launcher_core::detail {
 
-// Flushes the folder's entries to the device, so that a rename into it survives a power loss.
-// Windows renames with write-through instead, and this does nothing there.
-[[nodiscard]] std::expected<void, base::IoError> sync_dir(const std::filesystem::path& dir);
+// Flushes the folder's entries to the device where its file system can, so that a rename into it
+// survives a power loss; some cannot (FUSE and 9p ones may fail, others have nothing to flush),
+// and then nothing is done. Windows renames with write-through instead, and this does nothing
+// there.
+void sync_dir(const std::filesystem::path& dir);
 
 }  // namespace launcher_core::detail

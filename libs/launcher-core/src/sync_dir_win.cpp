@@ -2,6 +2,6 @@
 
 namespace launcher_core::detail {
 
-std::expected<void, base::IoError> sync_dir(const std::filesystem::path&) { return {}; }
+void sync_dir(const std::filesystem::path&) {}
 
 }  // namespace launcher_core::detail

@@ -3,14 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "base/file_lock.h"
 #include "launcher_core/atomic_write.h"
+#include "test_support/process.h"
 #include "test_support/temp_dir.h"
 
 namespace launcher_core {
@@ -66,6 +71,8 @@ TEST_F(StoreTest, RemoveGameWithoutAMatchLeavesTheFileByteForByte) {
   ASSERT_FALSE(removed);
   EXPECT_EQ(to_string(removed.error()), "no game found with id X");
   EXPECT_EQ(file_text(), three_games);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "config.json.lock"))
+      << "a failed change creates nothing";
 }
 
 TEST_F(StoreTest, UpdateGameReplacesTheFirstMatchOnly) {
@@ -210,6 +217,52 @@ TEST_F(StoreTest, ConcurrentSavesNeverLeaveATornFile) {
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(save_failures, 0);
   EXPECT_THAT(configs, testing::Contains(loaded()));
+}
+
+// Each change loads, changes and saves under the lock: two launchers changing different settings
+// at the same moment keep both changes, the last of each included.
+TEST_F(StoreTest, ChangesOfTwoProcessesAtOnceAreAllKept) {
+  struct Case {
+    std::array<const char*, 2> settings;
+    std::function<bool(const Config&)> both_last;  // true, true; or 100
+  };
+  const Case cases[] = {
+      {{"auto_patch", "launch_delay"}, [](const Config& c) { return c.auto_patch && c.launch_delay == 100; }},
+      {{"windowed", "maphack"},
+       [](const Config& c) { return c.games.at(0).windowed && c.games.at(0).maphack; }},
+  };
+  Config start;
+  start.launch_delay = 0;
+  start.auto_patch = false;
+  start.games = {Game{.id = "g", .location = "C:\\D2", .windowed = false, .maphack = false}};
+  const auto go = dir_.path() / "go";
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.settings[0]) + " and " + c.settings[1];
+    std::error_code ignored;
+    std::filesystem::remove(go, ignored);
+    ASSERT_TRUE(save_config(store_, start));
+    std::vector<std::unique_ptr<test_support::Process>> writers;
+    std::vector<std::filesystem::path> ready;
+    for (const char* setting : c.settings) {
+      ready.push_back(dir_.path() / (std::string(setting) + ".ready"));
+      std::filesystem::remove(ready.back(), ignored);
+      writers.push_back(std::make_unique<test_support::Process>(
+          SETTINGS_WRITER_PATH,
+          std::vector<std::string>{dir_.text(), setting, test_support::utf8(ready.back()),
+                                   test_support::utf8(go)}));
+      ASSERT_TRUE(writers.back()->started()) << setting;
+    }
+    // Both change at once, not one after the other has ended.
+    ASSERT_TRUE(test_support::eventually(
+        [&] {
+          return std::ranges::all_of(ready, [](const auto& path) { return std::filesystem::exists(path); });
+        },
+        std::chrono::seconds(30)))
+        << name;
+    write_file(go, "go");
+    for (auto& writer : writers) EXPECT_EQ(writer->wait(std::chrono::seconds(120)), 0) << name;
+    EXPECT_TRUE(c.both_last(loaded())) << name << ": " << file_text();
+  }
 }
 
 }  // namespace

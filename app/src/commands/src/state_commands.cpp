@@ -20,15 +20,6 @@ std::expected<std::vector<LaunchedInstance>, LauncherError> launched(Launched pi
   return instances;
 }
 
-template <class Change>
-std::expected<void, LauncherError> change_game(const ConfigStore& store, const std::string& game_id,
-                                               Change change) {
-  auto game = launcher_core::find_game(store, game_id);
-  if (!game) return std::unexpected(std::move(game.error()));
-  change(*game);
-  return launcher_core::update_game(store, *game);
-}
-
 }  // namespace
 
 AppInfo app_info() { return {VEXMOOR_VERSION}; }
@@ -45,26 +36,24 @@ std::expected<StateSnapshot, LauncherError> get_state(const ConfigStore& store) 
 
 std::expected<launcher_core::Game, LauncherError> add_game(const ConfigStore& store,
                                                            const std::string& location) {
-  auto config = launcher_core::load_config(store.config_dir);
-  if (!config) return std::unexpected(LauncherError{LauncherError::Config{std::move(config.error())}});
   launcher_core::Game game;
   game.id = new_uuid_v4();
   game.location = location;
-  config->games.push_back(game);
-  if (auto saved = launcher_core::save_config(store, *config); !saved) {
-    return std::unexpected(LauncherError{LauncherError::Config{std::move(saved.error())}});
-  }
+  if (auto added = launcher_core::add_game(store, game); !added)
+    return std::unexpected(std::move(added.error()));
   return game;
 }
 
 std::expected<void, LauncherError> set_windowed(const ConfigStore& store, const std::string& game_id,
                                                 bool windowed) {
-  return change_game(store, game_id, [&](launcher_core::Game& game) { game.windowed = windowed; });
+  return launcher_core::change_game(store, game_id,
+                                    [&](launcher_core::Game& game) { game.windowed = windowed; });
 }
 
 std::expected<void, LauncherError> set_maphack(const ConfigStore& store, const std::string& game_id,
                                                bool maphack) {
-  return change_game(store, game_id, [&](launcher_core::Game& game) { game.maphack = maphack; });
+  return launcher_core::change_game(store, game_id,
+                                    [&](launcher_core::Game& game) { game.maphack = maphack; });
 }
 
 std::expected<std::vector<LaunchedInstance>, LauncherError> launch(const ConfigStore& store,

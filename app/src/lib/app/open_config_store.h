@@ -19,9 +19,10 @@ namespace app {
 
 // The same steps for the folder `config_dir` with `appdata` as the value of `APPDATA` (absent
 // when unset or not Unicode), registering the store in `state`. The copies of the take-over and
-// of the backup write their bytes with `write` (see `launcher_core::write_atomically`). The steps
-// run under the folder's `launcher_core::ConfigWriteLock`, so they wait, as saves do, while a
-// launcher of another session writes there.
+// of the backup write their bytes with `write` (see `launcher_core::write_atomically`). A start
+// with something to write (no file yet, or a damaged one) runs its steps under the folder's
+// `launcher_core::ConfigWriteLock`, so it waits, as saves do, while a launcher of another session
+// writes there; a start with a sound file writes, creates and locks nothing.
 [[nodiscard]] std::expected<void, std::string> open_config_store(desktop::AppState& state,
                                                                  const std::filesystem::path& config_dir,
                                                                  const std::optional<std::string>& appdata,

@@ -24,7 +24,8 @@ namespace desktop {
 // Written whole and atomically (a temporary file beside it, renamed over it); its folder is
 // created when missing. One save at a time, across processes, under ".window-state.json.lock"
 // beside it; the save that finds another under way fails. Temporary files that killed saves
-// left are deleted first.
+// left are deleted first. Where the lock cannot be had (a read-only folder, a file system without
+// locks), the save goes on without it and deletes nothing.
 [[nodiscard]] std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
                                                                   const std::map<std::string, WindowState>& states);
 

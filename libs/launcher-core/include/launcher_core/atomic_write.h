@@ -19,8 +19,10 @@ using WriteAll = std::function<std::expected<void, base::IoError>(base::File&, s
 // Makes `content` the whole of `target`: the bytes go to a new file with a name of its own in the
 // target's folder (created exclusively, so nothing already there, a link or a folder, is written
 // through or stands in the way), are flushed to the device, and the file is renamed over `target`;
-// on POSIX the folder is flushed after the rename so that the new name survives a power loss. On
-// failure the temporary file is removed and `target` is as it was. Safe to call from several
+// on POSIX the folder is then flushed too, so that the new name survives a power loss. Once the
+// rename is done the write has succeeded: a flush of the folder that fails (some FUSE and 9p file
+// systems cannot) is not reported. On failure the temporary file is removed and `target` is as it
+// was. Safe to call from several
 // threads and processes at once: the last rename wins. In the configuration folder it runs under
 // a `ConfigWriteLock` (store.h), which is what lets a later writer delete what a killed one left.
 [[nodiscard]] std::expected<void, base::IoError> write_atomically(const std::filesystem::path& target,

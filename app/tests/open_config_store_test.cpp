@@ -285,22 +285,6 @@ TEST_F(OpenConfigStore, FailuresNameTheirPath) {
   EXPECT_FALSE(fs::exists(file())) << "a failed take-over leaves no partial file";
 }
 
-// `file` kept from being written, as another user's file is: read-only mounted, or else read-only
-// by its permissions (under Wine, the read-only attribute). An error where neither keeps this
-// process from writing it.
-std::expected<std::shared_ptr<void>, std::string> unwritable(const fs::path& file) {
-  if (auto mount = test_support::ReadOnlyMount::make(file))
-    return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::shared_ptr<void> writable_again(nullptr, [file](void*) {
-    std::error_code ignored;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
-  });
-  if (std::fstream(file, std::ios::in | std::ios::out).is_open())
-    return std::unexpected("permissions do not stop this user");
-  return writable_again;
-}
-
 // The names under `root`, folders included.
 std::set<std::string> listing(const fs::path& root) {
   std::set<std::string> names;
@@ -338,7 +322,7 @@ TEST_F(OpenConfigStore, WhereNoLockCanBeHadAStartAndASaveEndAsWithoutOne) {
       {"a lock file of another user",
        [](const OpenConfigStore& t) {
          write(t.dir() / "config.json.lock", "");
-         return unwritable(t.dir() / "config.json.lock");
+         return test_support::unwritable(t.dir() / "config.json.lock");
        },
        true, "", true},  // locked through reading
       {"no folder",

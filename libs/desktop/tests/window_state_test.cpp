@@ -98,22 +98,6 @@ TEST_F(WindowStateFile, ASaveDeletesStaleTemporaryFilesAndLeavesALiveSaveAlone) 
   EXPECT_EQ(desktop::read_window_states(file).at("main"), state);
 }
 
-// `file` kept from being written, as another user's file is: read-only mounted, or else read-only
-// by its permissions (under Wine, the read-only attribute). An error where neither keeps this
-// process from writing it.
-std::expected<std::shared_ptr<void>, std::string> unwritable(const fs::path& file) {
-  if (auto mount = test_support::ReadOnlyMount::make(file))
-    return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::shared_ptr<void> writable_again(nullptr, [file](void*) {
-    std::error_code ignored;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ignored);
-  });
-  if (std::fstream(file, std::ios::in | std::ios::out).is_open())
-    return std::unexpected("permissions do not stop this user");
-  return writable_again;
-}
-
 // Where the lock cannot be had the save goes on without it, deleting nothing; a lock file that
 // cannot be written is locked through reading.
 TEST_F(WindowStateFile, ASaveWithoutTheLockStillSavesAndDeletesNothing) {
@@ -129,7 +113,7 @@ TEST_F(WindowStateFile, ASaveWithoutTheLockStillSavesAndDeletesNothing) {
       {"a lock file of another user",
        [](const fs::path& lock) {
          std::ofstream(lock) << "";
-         return unwritable(lock);
+         return test_support::unwritable(lock);
        },
        true},
   };

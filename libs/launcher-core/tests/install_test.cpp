@@ -15,7 +15,6 @@
 #include "base/path_text.h"
 #include "folder_lock.h"
 #include "http_testing/raw_server.h"
-#include "others_file.h"
 #include "patch_server.h"
 #include "patcher/sha256.h"
 #include "test_support/process.h"
@@ -439,7 +438,7 @@ TEST_F(InstallLockTest, WhereTheLockCannotBeHadAnInstallEndsAsWithoutIt) {
       {"a file in place of the folder, up to date", "game", file_for_folder, "", {}, {old}, {}, {}, {"game"}},
       {"a file in place of the folder, a file to download", "game", file_for_folder, "", {}, {b},
        {report("Base", {1, 0})}, "game/data", {"game"}},
-      {"another user's lock file, up to date", "game", with_lock_file, lock_file, test::as_another_users, {a},
+      {"another user's lock file, up to date", "game", with_lock_file, lock_file, test_support::unwritable, {a},
        {}, {}, {"game", "game/a.txt", lock_file}},
       {"a read-only folder, up to date", "game", up_to_date, "game", read_only, {a}, {}, {}, game},
   };

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -27,5 +28,10 @@ class ReadOnlyMount {
   explicit ReadOnlyMount(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::filesystem::path folder_;
 };
+
+// `file` kept from being written, as another user's file is: read-only mounted, or else read-only
+// by its permissions (on Windows, the read-only attribute), until the result goes. An error where
+// neither keeps this process from writing it (root under Wine).
+[[nodiscard]] std::expected<std::shared_ptr<void>, std::string> unwritable(const std::filesystem::path& file);
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -349,6 +350,16 @@ TEST_F(TwoStarts, ALaterStartGivesUpOnAHungInstanceWithItsText) {
 
 namespace {
 
+// How many sockets there are in `folder` and below, links not followed.
+int sockets_under(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    count += it->symlink_status(error).type() == fs::file_type::socket;
+  }
+  return count;
+}
+
 // The guard's whole start (the service, as a program builds it) where the name cannot be had: no
 // runtime folder, and a cache folder that cannot serve. The start runs on without hand-overs and
 // says why in one line; it binds nothing and leaves the name to nobody. The plain case comes first.
@@ -445,7 +456,8 @@ TEST(AStartWhereTheNameCannotBeHad, RunsOnWithoutHandOversAndSaysWhy) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     if (!made[i]) continue;
     SCOPED_TRACE(cases[i].what);
-    home.emplace("HOME", (temp.path() / std::to_string(i)).string());
+    const fs::path case_home = temp.path() / std::to_string(i);
+    home.emplace("HOME", case_home.string());
     std::optional<base::testing::LocksUnsupported> no_locks;
     if (cases[i].no_locks) no_locks.emplace();
     desktop::Context context;
@@ -464,12 +476,13 @@ TEST(AStartWhereTheNameCannotBeHad, RunsOnWithoutHandOversAndSaysWhy) {
       ASSERT_TRUE(name) << name.error();
       auto held = base::FileLock::try_lock(*name + ".lock");
       EXPECT_TRUE(held && !*held) << "the first start holds the name";
+      EXPECT_EQ(sockets_under(case_home), 1);
       continue;
     }
     EXPECT_EQ(said, "single-instance: running without hand-overs (a later start opens a window of its own): " +
                         made[i]->reason + "\n");
+    EXPECT_EQ(sockets_under(case_home), 0) << "nothing was bound, nor through a link";
     if (!name) continue;  // the folder itself is refused
-    EXPECT_NE(fs::symlink_status(*name).type(), fs::file_type::socket) << "nothing was bound";
     auto free = base::FileLock::try_lock(*name + ".lock");
     EXPECT_TRUE(!free || *free) << "the name is left to the next start";
   }

@@ -34,19 +34,23 @@ TEST(InstanceGuard, AReadOnlyCacheFolderWithoutARuntimeFolderStillOpensTheWindow
   const fs::path err = temp.path() / "stderr.txt";
   test_support::Process launcher(LAUNCHER_PATH, {}, temp.path(), err);
   ASSERT_TRUE(launcher.started());
-  auto shown = [&](x11::Kind kind) { return x11::shows_window_titled("Vexmoor Launcher", launcher.id(), kind); };
+  auto shown = [&](x11::Kind kind) {
+    return x11::shows_window_titled("Vexmoor Launcher", launcher.id(), kind);
+  };
   std::optional<int> ended;
   const bool came_up = test_support::eventually(
-      [&] { return (ended = launcher.wait(0ms)) || shown(x11::Kind::Normal) || shown(x11::Kind::Dialog); }, 30s);
+      [&] { return (ended = launcher.wait(0ms)) || shown(x11::Kind::Normal) || shown(x11::Kind::Dialog); },
+      30s);
   // The line is written before any window is made.
   const std::string said = test_support::read_file(err);
   ASSERT_TRUE(came_up) << "neither a window nor a box within 30 s: " << said;
   ASSERT_EQ(ended, std::nullopt) << "the launcher ended: " << said;
   EXPECT_FALSE(shown(x11::Kind::Dialog)) << "a failure box: " << said;
   EXPECT_TRUE(shown(x11::Kind::Normal)) << said;
-  const std::string line = "single-instance: running without hand-overs (a later start opens a window of its own): mkdir " +
-                           (home / ".cache" / "com.brightwell.vexmoorlauncher").string() +
-                           ": Read-only file system (os error 30)\n";
+  const std::string line =
+      "single-instance: running without hand-overs (a later start opens a window of its own): mkdir " +
+      (home / ".cache" / "com.brightwell.vexmoorlauncher").string() +
+      ": Read-only file system (os error 30)\n";
   EXPECT_NE(said.find(line), std::string::npos) << said;
 }
 

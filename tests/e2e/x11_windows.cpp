@@ -56,12 +56,14 @@ bool matches(Display* display, Window window, const Target& target) {
                owner(display, window, target.wm_pid) == target.pid;
   if (name) XFree(name);
   if (!match || target.kind == Kind::Any) return match;
-  return window_type(display, window, target.window_type) == (target.kind == Kind::Dialog ? target.dialog : target.normal);
+  return window_type(display, window, target.window_type) ==
+         (target.kind == Kind::Dialog ? target.dialog : target.normal);
 }
 
 // `act` on each matching window at or below `window`; whether it was true for one. There is no
 // window manager under Xvfb, so the toplevels are the root's children.
-bool each_titled(Display* display, Window window, const Target& target, const std::function<bool(Window)>& act) {
+bool each_titled(Display* display, Window window, const Target& target,
+                 const std::function<bool(Window)>& act) {
   bool done = matches(display, window, target) && act(window);
   Window root = 0, parent = 0;
   Window* children = nullptr;
@@ -74,7 +76,8 @@ bool each_titled(Display* display, Window window, const Target& target, const st
 }
 
 // Each matching window in the tree of `display`'s root, `act` on it.
-bool on_display(const std::string& title, long pid, Kind kind, const std::function<bool(Display*, const Target&, Window)>& act) {
+bool on_display(const std::string& title, long pid, Kind kind,
+                const std::function<bool(Display*, const Target&, Window)>& act) {
   // Other programs' windows come and go while the tree is walked: a window that went is passed
   // over, not fatal as Xlib's own handler would have it.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

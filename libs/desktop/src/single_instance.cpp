@@ -109,7 +109,8 @@ std::expected<std::unique_ptr<Listener>, ClaimError> claim(const std::string& na
     auto peer = connect(name, deadline);
     if (!peer) return std::unexpected(ClaimError{peer.error()});
     if (*peer) {
-      if (!(*peer)->same_user()) return std::unexpected(ClaimError{"the instance name " + name + " is held by another user"});
+      if (!(*peer)->same_user())
+        return std::unexpected(ClaimError{"the instance name " + name + " is held by another user"});
       if ((*peer)->write(message, deadline)) {
         char answer = 0;
         auto got = (*peer)->read({&answer, 1}, deadline);
@@ -185,7 +186,8 @@ constexpr std::chrono::seconds peer_patience{2};
 
 // A start without the guard: one line on standard error, the only place a player's report shows it.
 void say_alone(const std::string& reason) {
-  std::fprintf(stderr, "single-instance: running without hand-overs (a later start opens a window of its own): %s\n",
+  std::fprintf(stderr,
+               "single-instance: running without hand-overs (a later start opens a window of its own): %s\n",
                reason.c_str());
   std::fflush(stderr);
 }
@@ -233,7 +235,8 @@ Service single_instance(SecondInstanceCallback callback, std::chrono::millisecon
   auto guard = std::make_shared<std::unique_ptr<Guard>>();
   Service service;
   service.name = "single-instance";
-  service.start = [guard, callback = std::move(callback), patience](App& app) -> std::expected<void, std::string> {
+  service.start = [guard, callback = std::move(callback),
+                   patience](App& app) -> std::expected<void, std::string> {
     // Where the name cannot be had the launcher still starts: a guard must never be why it does not.
     auto name = instance::endpoint_name(app.context().identity.identifier);
     if (!name) {

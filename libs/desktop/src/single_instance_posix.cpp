@@ -46,7 +46,9 @@ class Fd {
 std::string os_error(const char* what) { return std::string(what) + ": " + base::to_string(base::last_os_error()); }
 
 // The name cannot be had here: the start runs on without hand-overs.
-std::unexpected<ClaimError> alone(std::string text) { return std::unexpected(ClaimError{std::move(text), true}); }
+std::unexpected<ClaimError> alone(std::string text) {
+  return std::unexpected(ClaimError{std::move(text), true});
+}
 
 struct Address {
   sockaddr_un addr{};
@@ -217,7 +219,8 @@ std::expected<std::string, std::string> endpoint_name(std::string_view identifie
   }
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::unexpected(os_error(("chmod " + folder).c_str()));
   // Some file systems take a chmod without keeping it.
-  if (!private_folder(folder)) return std::unexpected("the instance folder " + folder + " stays open to other users");
+  if (!private_folder(folder))
+    return std::unexpected("the instance folder " + folder + " stays open to other users");
   // Per display, as Windows keeps one per user and session.
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (!display || !*display) display = std::getenv("DISPLAY");
@@ -244,7 +247,8 @@ std::expected<std::unique_ptr<Listener>, ClaimError> listen(const std::string& n
   if (socket.get() < 0) return alone(os_error("socket"));
   auto addr = socket_address(name);
   if (!addr) return alone(addr.error());
-  if (::bind(socket.get(), addr->get(), addr->address.length) != 0) return alone(os_error(("bind " + name).c_str()));
+  if (::bind(socket.get(), addr->get(), addr->address.length) != 0)
+    return alone(os_error(("bind " + name).c_str()));
   if (::listen(socket.get(), 64) != 0) return alone(os_error("listen"));
   Fd wake(::eventfd(0, EFD_CLOEXEC));
   if (wake.get() < 0) return alone(os_error("eventfd"));

@@ -263,7 +263,8 @@ std::expected<std::unique_ptr<Listener>, ClaimError> listen(const std::string& n
   // Ownership is the instance; an abandoned mutex was left by a holder that ended.
   DWORD waited = WaitForSingleObject(mutex.get(), 0);
   if (waited == WAIT_TIMEOUT) return nullptr;
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return std::unexpected(ClaimError{os_error("WaitForSingleObject")});
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+    return std::unexpected(ClaimError{os_error("WaitForSingleObject")});
   std::wstring path = wide(name);
   Handle pipe(create_pipe(path, *security, true));
   if (!pipe.get()) {

@@ -370,7 +370,8 @@ TEST(AStartWhereTheNameCannotBeHad, RunsOnWithoutHandOversAndSaysWhy) {
   test_support::ScopedEnv cache_home("XDG_CACHE_HOME", std::nullopt);
   std::optional<test_support::ScopedEnv> home;
   home.emplace("HOME", (temp.path() / "probe").string());
-  if (!instance::endpoint_name(id).value_or("").starts_with('/')) GTEST_SKIP() << "the endpoint is no socket path here";
+  if (!instance::endpoint_name(id).value_or("").starts_with('/'))
+    GTEST_SKIP() << "the endpoint is no socket path here";
 
   // What a case made: the reason expected on standard error ("" for none) and a folder to be seen
   // read-only; nullopt when the case cannot be made here.
@@ -410,7 +411,8 @@ TEST(AStartWhereTheNameCannotBeHad, RunsOnWithoutHandOversAndSaysWhy) {
          fs::create_directories(folder);
          fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
          if (!test::give_to_another_user(folder.string())) return std::nullopt;
-         return Made{"the instance folder " + folder.string() + " is not this user's (its owner is user 65534)"};
+         return Made{"the instance folder " + folder.string() +
+                     " is not this user's (its owner is user 65534)"};
        }},
       {"an open folder that cannot be made private",
        [](const fs::path&, const fs::path& folder) {
@@ -479,8 +481,9 @@ TEST(AStartWhereTheNameCannotBeHad, RunsOnWithoutHandOversAndSaysWhy) {
       EXPECT_EQ(sockets_under(case_home), 1);
       continue;
     }
-    EXPECT_EQ(said, "single-instance: running without hand-overs (a later start opens a window of its own): " +
-                        made[i]->reason + "\n");
+    EXPECT_EQ(said,
+              "single-instance: running without hand-overs (a later start opens a window of its own): " +
+                  made[i]->reason + "\n");
     EXPECT_EQ(sockets_under(case_home), 0) << "nothing was bound, nor through a link";
     if (!name) continue;  // the folder itself is refused
     auto free = base::FileLock::try_lock(*name + ".lock");

@@ -96,8 +96,8 @@ std::expected<HandOver, std::string> decode_payload(std::string_view payload) {
   return HandOver{std::move(*arg_texts), std::move(*cwd_text)};
 }
 
-std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& name, const HandOver& hand_over,
-                                                            std::chrono::milliseconds patience) {
+std::expected<std::unique_ptr<Listener>, ClaimError> claim(const std::string& name, const HandOver& hand_over,
+                                                           std::chrono::milliseconds patience) {
   const auto deadline = Clock::now() + patience;
   const std::string message = encode(hand_over);
   const std::string late = "another instance is running but did not answer within " + seconds_text(patience);
@@ -107,9 +107,10 @@ std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& n
     if (*listener) return std::move(*listener);
 
     auto peer = connect(name, deadline);
-    if (!peer) return std::unexpected(peer.error());
+    if (!peer) return std::unexpected(ClaimError{peer.error()});
     if (*peer) {
-      if (!(*peer)->same_user()) return std::unexpected("the instance name " + name + " is held by another user");
+      if (!(*peer)->same_user())
+        return std::unexpected(ClaimError{"the instance name " + name + " is held by another user"});
       if ((*peer)->write(message, deadline)) {
         char answer = 0;
         auto got = (*peer)->read({&answer, 1}, deadline);
@@ -118,7 +119,7 @@ std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& n
       // The running instance went away while we talked to it, or turned us away while busy.
     }
     // Nobody listens yet (the holder is between taking the name and listening) or any more.
-    if (Clock::now() >= deadline) return std::unexpected(late);
+    if (Clock::now() >= deadline) return std::unexpected(ClaimError{late});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -183,6 +184,14 @@ namespace {
 // How long the running instance waits for a connected peer's whole message.
 constexpr std::chrono::seconds peer_patience{2};
 
+// A start without the guard: one line on standard error, the only place a player's report shows it.
+void say_alone(const std::string& reason) {
+  std::fprintf(stderr,
+               "single-instance: running without hand-overs (a later start opens a window of its own): %s\n",
+               reason.c_str());
+  std::fflush(stderr);
+}
+
 // The running instance's listener thread and where it delivers hand-overs.
 class Guard {
  public:
@@ -226,11 +235,20 @@ Service single_instance(SecondInstanceCallback callback, std::chrono::millisecon
   auto guard = std::make_shared<std::unique_ptr<Guard>>();
   Service service;
   service.name = "single-instance";
-  service.start = [guard, callback = std::move(callback), patience](App& app) -> std::expected<void, std::string> {
+  service.start = [guard, callback = std::move(callback),
+                   patience](App& app) -> std::expected<void, std::string> {
+    // Where the name cannot be had the launcher still starts: a guard must never be why it does not.
     auto name = instance::endpoint_name(app.context().identity.identifier);
-    if (!name) return std::unexpected(name.error());
+    if (!name) {
+      say_alone(name.error());
+      return {};
+    }
     auto listener = instance::claim(*name, instance::this_start(), patience);
-    if (!listener) return std::unexpected(listener.error());
+    if (!listener && listener.error().run_alone) {
+      say_alone(listener.error().text);
+      return {};
+    }
+    if (!listener) return std::unexpected(listener.error().text);
     if (!*listener) {
       // Handed over: this start ends here, before any window, hook or file is touched.
       std::fflush(nullptr);

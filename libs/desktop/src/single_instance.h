@@ -61,13 +61,22 @@ class Listener {
   virtual void stop() = 0;
 };
 
+// Why a start neither took the name nor handed over. With `run_alone` the name cannot be had here
+// at all (Linux: the folder holds no socket or has no locks), and the start runs on without
+// hand-overs rather than not at all; otherwise the start fails with `text`.
+struct ClaimError {
+  std::string text;
+  bool run_alone = false;
+};
+
 // Platform: the endpoint's name for `identifier` and this user and session, one that no other
 // user can take (Linux: a socket file in a folder only this user may enter, under
 // `XDG_RUNTIME_DIR` or else the user's cache folder, created as needed; Windows: a pipe guarded
-// by a session-local mutex, both open to this user only).
+// by a session-local mutex, both open to this user only). An error where no such name can be had
+// (Linux: the folder cannot be made, or is not this user's alone): the start runs on alone.
 [[nodiscard]] std::expected<std::string, std::string> endpoint_name(std::string_view identifier);
 // Platform: takes the name, atomically; nullptr when another process holds it.
-[[nodiscard]] std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name);
+[[nodiscard]] std::expected<std::unique_ptr<Listener>, ClaimError> listen(const std::string& name);
 // Platform: connects to the holder of the name; nullptr when nobody listens under it (yet, or any
 // more) or it is too busy to take a connection before `deadline`.
 [[nodiscard]] std::expected<std::unique_ptr<Connection>, std::string> connect(const std::string& name,
@@ -76,10 +85,10 @@ class Listener {
 [[nodiscard]] HandOver this_start();
 
 // Becomes the first instance (the listener) or hands `hand_over` to the running one (nullptr).
-// Gives up with a text when no hand-over succeeded within `patience`.
-[[nodiscard]] std::expected<std::unique_ptr<Listener>, std::string> claim(const std::string& name,
-                                                                          const HandOver& hand_over,
-                                                                          std::chrono::milliseconds patience);
+// Gives up with a text when no hand-over succeeded within `patience`; passes on `listen`'s errors.
+[[nodiscard]] std::expected<std::unique_ptr<Listener>, ClaimError> claim(const std::string& name,
+                                                                         const HandOver& hand_over,
+                                                                         std::chrono::milliseconds patience);
 
 // The running instance's side of one peer: its message by `deadline`, answered; nullopt for a
 // peer of another user or a malformed, oversized, partial or late message, which is dropped.

@@ -1,11 +1,11 @@
 // The guard's endpoint on Linux: a socket file in a folder that only this user may enter (so no
 // other user can take the name first), taken under a lock file beside it (so a socket left by a
 // killed process is replaced, never connected to for ever); peers told apart by SO_PEERCRED.
+// Where the folder cannot be had private, or holds no socket or lock, the start runs on alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +21,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/file_lock.h"
 #include "base/io_error.h"
 #include "single_instance.h"
 
@@ -43,6 +44,11 @@ class Fd {
 };
 
 std::string os_error(const char* what) { return std::string(what) + ": " + base::to_string(base::last_os_error()); }
+
+// The name cannot be had here: the start runs on without hand-overs.
+std::unexpected<ClaimError> alone(std::string text) {
+  return std::unexpected(ClaimError{std::move(text), true});
+}
 
 struct Address {
   sockaddr_un addr{};
@@ -160,7 +166,7 @@ class SocketConnection : public Connection {
 
 class SocketListener : public Listener {
  public:
-  SocketListener(std::string path, Fd lock, Fd socket, Fd wake)
+  SocketListener(std::string path, base::FileLock lock, Fd socket, Fd wake)
       : path_(std::move(path)), lock_(std::move(lock)), socket_(std::move(socket)), wake_(std::move(wake)) {}
   SocketListener(const SocketListener&) = delete;
   SocketListener& operator=(const SocketListener&) = delete;
@@ -190,7 +196,7 @@ class SocketListener : public Listener {
 
  private:
   std::string path_;
-  Fd lock_;
+  base::FileLock lock_;
   Fd socket_;
   Fd wake_;
 };
@@ -204,10 +210,17 @@ std::expected<std::string, std::string> endpoint_name(std::string_view identifie
   folder += "/" + std::string(identifier);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(os_error(("mkdir " + folder).c_str()));
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    return std::unexpected("the instance folder " + folder + " is not this user's");
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::unexpected("the instance folder " + folder + " is not a folder");
+  }
+  if (st.st_uid != ::geteuid()) {
+    return std::unexpected("the instance folder " + folder + " is not this user's (its owner is user " +
+                           std::to_string(st.st_uid) + ")");
   }
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::unexpected(os_error(("chmod " + folder).c_str()));
+  // Some file systems take a chmod without keeping it.
+  if (!private_folder(folder))
+    return std::unexpected("the instance folder " + folder + " stays open to other users");
   // Per display, as Windows keeps one per user and session.
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (!display || !*display) display = std::getenv("DISPLAY");
@@ -216,25 +229,30 @@ std::expected<std::string, std::string> endpoint_name(std::string_view identifie
   return name;
 }
 
-std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name) {
+// Every failure but another holder's lock leaves the name to nobody: the lock goes with it, so the
+// next start finds the same failure at once rather than waiting for a holder that never answers.
+std::expected<std::unique_ptr<Listener>, ClaimError> listen(const std::string& name) {
   // The lock decides who holds the name; it goes with its process, however that ends.
   std::string lock_path = name + ".lock";
-  Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) return std::unexpected(os_error(("open " + lock_path).c_str()));
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return nullptr;
-    return std::unexpected(os_error("flock"));
+  auto lock = base::FileLock::try_lock(lock_path);
+  if (!lock) return alone("lock " + lock_path + ": " + base::to_string(lock.error()));
+  if (!*lock) return nullptr;
+  // What a killed holder left; only when there is one, so that a read-only folder says it is the
+  // socket that cannot be made.
+  struct stat left {};
+  if (::lstat(name.c_str(), &left) == 0 && ::unlink(name.c_str()) != 0 && errno != ENOENT) {
+    return alone(os_error(("unlink " + name).c_str()));
   }
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error(("unlink " + name).c_str()));
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.get() < 0) return std::unexpected(os_error("socket"));
+  if (socket.get() < 0) return alone(os_error("socket"));
   auto addr = socket_address(name);
-  if (!addr) return std::unexpected(addr.error());
-  if (::bind(socket.get(), addr->get(), addr->address.length) != 0) return std::unexpected(os_error("bind"));
-  if (::listen(socket.get(), 64) != 0) return std::unexpected(os_error("listen"));
+  if (!addr) return alone(addr.error());
+  if (::bind(socket.get(), addr->get(), addr->address.length) != 0)
+    return alone(os_error(("bind " + name).c_str()));
+  if (::listen(socket.get(), 64) != 0) return alone(os_error("listen"));
   Fd wake(::eventfd(0, EFD_CLOEXEC));
-  if (wake.get() < 0) return std::unexpected(os_error("eventfd"));
-  return std::make_unique<SocketListener>(name, std::move(lock), std::move(socket), std::move(wake));
+  if (wake.get() < 0) return alone(os_error("eventfd"));
+  return std::make_unique<SocketListener>(name, std::move(**lock), std::move(socket), std::move(wake));
 }
 
 std::expected<std::unique_ptr<Connection>, std::string> connect(const std::string& name, Clock::time_point) {

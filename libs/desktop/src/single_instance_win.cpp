@@ -253,21 +253,24 @@ std::expected<std::string, std::string> endpoint_name(std::string_view identifie
          narrow(user_sid(GetCurrentProcess()));
 }
 
-std::expected<std::unique_ptr<Listener>, std::string> listen(const std::string& name) {
+std::expected<std::unique_ptr<Listener>, ClaimError> listen(const std::string& name) {
   auto security = std::make_unique<OwnerOnly>();
-  if (!security->valid()) return std::unexpected(os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+  if (!security->valid()) {
+    return std::unexpected(ClaimError{os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW")});
+  }
   Handle mutex(CreateMutexW(security->get(), FALSE, mutex_name(name).c_str()));
-  if (!mutex.get()) return std::unexpected(os_error("CreateMutexW"));
+  if (!mutex.get()) return std::unexpected(ClaimError{os_error("CreateMutexW")});
   // Ownership is the instance; an abandoned mutex was left by a holder that ended.
   DWORD waited = WaitForSingleObject(mutex.get(), 0);
   if (waited == WAIT_TIMEOUT) return nullptr;
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return std::unexpected(os_error("WaitForSingleObject"));
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+    return std::unexpected(ClaimError{os_error("WaitForSingleObject")});
   std::wstring path = wide(name);
   Handle pipe(create_pipe(path, *security, true));
   if (!pipe.get()) {
     if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_PIPE_BUSY) {
       ReleaseMutex(mutex.get());
-      return std::unexpected(os_error("CreateNamedPipeW"));
+      return std::unexpected(ClaimError{os_error("CreateNamedPipeW")});
     }
     // Someone else's pipe of that name, or the ending holder's last instance: this instance runs
     // on all the same, without hand-overs, rather than not at all.

@@ -37,6 +37,8 @@ Process::~Process() { kill(); }
 
 bool Process::started() const { return impl_->pid > 0; }
 
+long Process::id() const { return started() ? impl_->pid : 0; }
+
 std::optional<int> Process::wait(std::chrono::milliseconds limit) {
   if (!started() || impl_->ended) return std::nullopt;
   for (auto end = std::chrono::steady_clock::now() + limit;;) {

@@ -65,6 +65,8 @@ Process::~Process() {
 
 bool Process::started() const { return impl_->info.hProcess != nullptr; }
 
+long Process::id() const { return started() ? static_cast<long>(impl_->info.dwProcessId) : 0; }
+
 std::optional<int> Process::wait(std::chrono::milliseconds limit) {
   if (!started() || impl_->ended) return std::nullopt;
   if (WaitForSingleObject(impl_->info.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)

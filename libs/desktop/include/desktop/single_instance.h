@@ -23,8 +23,11 @@ using SecondInstanceCallback =
 // and the user's SID), accepting hand-overs only from processes of the same user. In a later
 // process it hands over (arguments past a 1 MiB message left out) and ends the process with exit
 // code 0 before any other service starts. A running instance that does not take the hand-over
-// within `patience` fails the build with a text saying so. The name is released when the
-// application exits (so that a restart is not handed back to the process that is ending).
+// within `patience` fails the build with a text saying so. Where the name cannot be had at all
+// (Linux: the folder cannot be made or is not the user's alone, or holds no socket or lock) the
+// start runs on without hand-overs and says why in one line on standard error. The name is
+// released when the application exits (so that a restart is not handed back to the process that
+// is ending).
 [[nodiscard]] Service single_instance(SecondInstanceCallback callback,
                                       std::chrono::milliseconds patience = std::chrono::seconds(5));
 

@@ -22,6 +22,9 @@ bool fits_command_line(const std::vector<std::string>& all);
 // Windows, a plain file on POSIX), for as long as the result lives.
 std::shared_ptr<void> squat(const std::string& name);
 
+// Makes `path` another user's (POSIX root: chown to nobody); false where that cannot be done.
+bool give_to_another_user(const std::string& path);
+
 // True when this process may start processes as another user (POSIX root).
 bool can_act_as_another_user();
 // In a child process run as another user: `attempt`'s result, or -1 when that cannot be done here.

@@ -39,6 +39,8 @@ std::shared_ptr<void> squat(const std::string& name) {
 
 bool can_act_as_another_user() { return ::geteuid() == 0; }
 
+bool give_to_another_user(const std::string& path) { return ::chown(path.c_str(), 65534, 65534) == 0; }
+
 int as_another_user(int (*attempt)(const char* path), const char* path) {
   pid_t pid = ::fork();
   if (pid == 0) {

@@ -36,6 +36,8 @@ std::shared_ptr<void> squat(const std::string& name) {
   });
 }
 
+bool give_to_another_user(const std::string&) { return false; }
+
 bool can_act_as_another_user() { return false; }
 
 int as_another_user(int (*)(const char*), const char*) { return -1; }

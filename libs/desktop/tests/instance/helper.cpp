@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   auto patience = std::chrono::milliseconds(std::stoi(argv[3]));
   auto claimed = desktop::instance::claim(name, desktop::instance::this_start(), patience);
   if (!claimed) {
-    std::fprintf(stderr, "%s\n", claimed.error().c_str());
+    std::fprintf(stderr, "%s\n", claimed.error().text.c_str());
     return 3;
   }
   if (!*claimed) return 0;

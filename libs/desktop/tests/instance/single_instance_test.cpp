@@ -5,14 +5,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
 
 #include "base/file.h"
+#include "base/file_lock.h"
 #include "child.h"
+#include "desktop/single_instance.h"
 #include "single_instance.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_dir.h"
 
@@ -25,6 +29,10 @@ using namespace std::chrono_literals;
 template <class T>
 std::string error_of(const std::expected<T, std::string>& result) {
   return result ? "<no error>" : result.error();
+}
+template <class T>
+std::string error_of(const std::expected<T, instance::ClaimError>& result) {
+  return result ? "<no error>" : result.error().text;
 }
 
 TEST(HandOverMessage, RoundTripsArgumentsAndFolderAndRejectsWhatIsNotOne) {
@@ -336,6 +344,152 @@ TEST_F(TwoStarts, ALaterStartGivesUpOnAHungInstanceWithItsText) {
   EXPECT_EQ(code, 3);
   EXPECT_EQ(base::read_file(err).value_or(""), "another instance is running but did not answer within 1 second\n");
   first->pause(false);
+}
+
+}  // namespace
+
+namespace {
+
+// How many sockets there are in `folder` and below, links not followed.
+int sockets_under(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    count += it->symlink_status(error).type() == fs::file_type::socket;
+  }
+  return count;
+}
+
+// The guard's whole start (the service, as a program builds it) where the name cannot be had: no
+// runtime folder, and a cache folder that cannot serve. The start runs on without hand-overs and
+// says why in one line; it binds nothing and leaves the name to nobody. The plain case comes first.
+TEST(AStartWhereTheNameCannotBeHad, RunsOnWithoutHandOversAndSaysWhy) {
+  test_support::TempDir temp;
+  const std::string id = "com.brightwell.vexmoorlauncher.alone-test";
+  test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  test_support::ScopedEnv cache_home("XDG_CACHE_HOME", std::nullopt);
+  std::optional<test_support::ScopedEnv> home;
+  home.emplace("HOME", (temp.path() / "probe").string());
+  if (!instance::endpoint_name(id).value_or("").starts_with('/'))
+    GTEST_SKIP() << "the endpoint is no socket path here";
+
+  // What a case made: the reason expected on standard error ("" for none) and a folder to be seen
+  // read-only; nullopt when the case cannot be made here.
+  struct Made {
+    std::string reason;
+    fs::path read_only = {};
+  };
+  using Make = std::function<std::optional<Made>(const fs::path& home, const fs::path& folder)>;
+  struct Case {
+    const char* what;
+    Make make;
+    bool no_locks = false;
+  };
+  auto private_folder = [&]() -> std::string { return instance::endpoint_name(id).value_or("<no name>"); };
+  const Case cases[] = {
+      {"a writable cache folder", [](const fs::path&, const fs::path&) { return Made{""}; }},
+      {"a read-only cache folder",
+       [](const fs::path& home, const fs::path& folder) {
+         fs::create_directories(home / ".cache");
+         return Made{"mkdir " + folder.string() + ": Read-only file system (os error 30)", home / ".cache"};
+       }},
+      {"a file where the cache folder would be",
+       [](const fs::path& home, const fs::path& folder) {
+         test_support::write_file(home / ".cache", "");
+         return Made{"mkdir " + folder.string() + ": Not a directory (os error 20)"};
+       }},
+      {"a link to a private folder in place of the folder",
+       [](const fs::path& home, const fs::path& folder) {
+         fs::create_directories(home / "elsewhere");
+         fs::permissions(home / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
+         fs::create_directories(folder.parent_path());
+         fs::create_directory_symlink(home / "elsewhere", folder);
+         return Made{"the instance folder " + folder.string() + " is not a folder"};
+       }},
+      {"another user's folder (as a share's id mapping shows one)",
+       [](const fs::path&, const fs::path& folder) -> std::optional<Made> {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+         if (!test::give_to_another_user(folder.string())) return std::nullopt;
+         return Made{"the instance folder " + folder.string() +
+                     " is not this user's (its owner is user 65534)"};
+       }},
+      {"an open folder that cannot be made private",
+       [](const fs::path&, const fs::path& folder) {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
+                         fs::perm_options::replace);
+         return Made{"chmod " + folder.string() + ": Read-only file system (os error 30)", folder};
+       }},
+      {"a private folder that holds no socket",
+       [&](const fs::path&, const fs::path& folder) {
+         std::string name = private_folder();  // as an earlier start made it
+         test_support::write_file(name + ".lock", "");
+         return Made{"bind " + name + ": Read-only file system (os error 30)", folder};
+       }},
+      {"a file system without locks",
+       [&](const fs::path&, const fs::path&) {
+         return Made{"lock " + private_folder() + ".lock: No locks available (os error 37)"};
+       },
+       true},
+  };
+
+  // Every case is made, mounts included, before the first start, whose threads would keep the
+  // mount namespace from being entered.
+  std::vector<std::optional<Made>> made;
+  std::vector<test_support::ReadOnlyMount> mounts;
+  std::string not_here;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path case_home = temp.path() / std::to_string(i);
+    home.emplace("HOME", case_home.string());
+    fs::create_directories(case_home);
+    made.push_back(cases[i].make(case_home, case_home / ".cache" / id));
+    if (made.back() && !made.back()->read_only.empty()) {
+      auto mount = test_support::ReadOnlyMount::make(made.back()->read_only);
+      if (mount) {
+        mounts.push_back(std::move(*mount));
+      } else {
+        made.back().reset();
+      }
+    }
+    if (!made.back()) not_here += std::string(not_here.empty() ? "" : "; ") + cases[i].what;
+  }
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (!made[i]) continue;
+    SCOPED_TRACE(cases[i].what);
+    const fs::path case_home = temp.path() / std::to_string(i);
+    home.emplace("HOME", case_home.string());
+    std::optional<base::testing::LocksUnsupported> no_locks;
+    if (cases[i].no_locks) no_locks.emplace();
+    desktop::Context context;
+    context.identity.identifier = id;
+    testing::internal::CaptureStderr();
+    desktop::Builder builder;
+    builder.service(desktop::single_instance([](desktop::App&, const auto&, const auto&) {}));
+    auto app = std::move(builder).build(context);
+    std::string said = testing::internal::GetCapturedStderr();
+    no_locks.reset();
+    ASSERT_TRUE(app.has_value()) << desktop::to_string(app.error());
+
+    auto name = instance::endpoint_name(id);
+    if (made[i]->reason.empty()) {
+      EXPECT_EQ(said, "");
+      ASSERT_TRUE(name) << name.error();
+      auto held = base::FileLock::try_lock(*name + ".lock");
+      EXPECT_TRUE(held && !*held) << "the first start holds the name";
+      EXPECT_EQ(sockets_under(case_home), 1);
+      continue;
+    }
+    EXPECT_EQ(said,
+              "single-instance: running without hand-overs (a later start opens a window of its own): " +
+                  made[i]->reason + "\n");
+    EXPECT_EQ(sockets_under(case_home), 0) << "nothing was bound, nor through a link";
+    if (!name) continue;  // the folder itself is refused
+    auto free = base::FileLock::try_lock(*name + ".lock");
+    EXPECT_TRUE(!free || *free) << "the name is left to the next start";
+  }
+  if (!not_here.empty()) GTEST_SKIP() << "cases not made here: " << not_here;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class Process {
   ~Process();
 
   [[nodiscard]] bool started() const;
+  // The system's id of the process (as a window's _NET_WM_PID names it); 0 when it did not start.
+  [[nodiscard]] long id() const;
   // The exit code once the process has ended within `limit`.
   std::optional<int> wait(std::chrono::milliseconds limit);
   // Ends the process at once (SIGKILL, TerminateProcess), as a crash or the task manager would,

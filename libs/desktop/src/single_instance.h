@@ -62,8 +62,9 @@ class Listener {
 };
 
 // Why a start neither took the name nor handed over. With `run_alone` the name cannot be had here
-// at all (Linux: the folder holds no socket or has no locks), and the start runs on without
-// hand-overs rather than not at all; otherwise the start fails with `text`.
+// at all (Linux: the folder holds no socket or has no locks; Windows: the mutex or the pipe cannot
+// be made), and the start runs on without hand-overs rather than not at all; otherwise the start
+// fails with `text`.
 struct ClaimError {
   std::string text;
   bool run_alone = false;

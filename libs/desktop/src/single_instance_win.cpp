@@ -253,24 +253,25 @@ std::expected<std::string, std::string> endpoint_name(std::string_view identifie
          narrow(user_sid(GetCurrentProcess()));
 }
 
+// A name that cannot be had here fails no start: it runs on without hand-overs.
 std::expected<std::unique_ptr<Listener>, ClaimError> listen(const std::string& name) {
   auto security = std::make_unique<OwnerOnly>();
   if (!security->valid()) {
-    return std::unexpected(ClaimError{os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW")});
+    return std::unexpected(ClaimError{os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"), true});
   }
   Handle mutex(CreateMutexW(security->get(), FALSE, mutex_name(name).c_str()));
-  if (!mutex.get()) return std::unexpected(ClaimError{os_error("CreateMutexW")});
+  if (!mutex.get()) return std::unexpected(ClaimError{os_error("CreateMutexW"), true});
   // Ownership is the instance; an abandoned mutex was left by a holder that ended.
   DWORD waited = WaitForSingleObject(mutex.get(), 0);
   if (waited == WAIT_TIMEOUT) return nullptr;
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
-    return std::unexpected(ClaimError{os_error("WaitForSingleObject")});
+    return std::unexpected(ClaimError{os_error("WaitForSingleObject"), true});
   std::wstring path = wide(name);
   Handle pipe(create_pipe(path, *security, true));
   if (!pipe.get()) {
     if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_PIPE_BUSY) {
       ReleaseMutex(mutex.get());
-      return std::unexpected(ClaimError{os_error("CreateNamedPipeW")});
+      return std::unexpected(ClaimError{os_error("CreateNamedPipeW"), true});
     }
     // Someone else's pipe of that name, or the ending holder's last instance: this instance runs
     // on all the same, without hand-overs, rather than not at all.

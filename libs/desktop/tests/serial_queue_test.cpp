@@ -16,16 +16,19 @@ using namespace std::chrono_literals;
 TEST(SerialQueue, RunsInPostingOrderOnOneThreadOfItsOwn) {
   std::vector<int> order;
   std::vector<std::thread::id> threads;
-  std::promise<void> done;
+  std::promise<void> posted, done;
   {
     desktop::SerialQueue queue;
+    std::shared_future<void> all_posted = posted.get_future().share();
     for (int i = 0; i < 50; ++i) {
       queue.post([&, i] {
+        if (i == 0) all_posted.wait();  // the worker may start while the rest are still being posted
         order.push_back(i);
         threads.push_back(std::this_thread::get_id());
         if (i == 0) queue.post([&] { done.set_value(); });  // from inside: after what is queued now
       });
     }
+    posted.set_value();
     ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
   }
   ASSERT_EQ(order.size(), 50u);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <memory>
@@ -105,12 +106,23 @@ class InstallTest : public testing::Test {
     return test_support::read_file(dir_.path() / rel);
   }
   [[nodiscard]] bool present(const std::string& rel) const { return fs::exists(dir_.path() / rel); }
-  // Everything in the install folder, '/' between names.
+  // Everything in the install folder, '/' between names. Another process may be writing it: what
+  // it removes meanwhile is left out, and names are made from the listing alone (fs::relative
+  // would look each entry up again, and throws for one that has just gone).
   [[nodiscard]] std::set<std::string> listing() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
-      names.insert(fs::relative(entry.path(), dir_.path()).generic_string());
+    list_into(dir_.path(), names);
     return names;
+  }
+  void list_into(const fs::path& folder, std::set<std::string>& names) const {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      names.insert(entry->path().lexically_relative(dir_.path()).generic_string());
+      std::error_code gone;
+      if (entry->is_directory(gone)) list_into(entry->path(), names);
+    }
+    if (error && error != std::errc::no_such_file_or_directory)
+      ADD_FAILURE() << "listing " << folder << ": " << error.message();
   }
 
   static std::vector<PatchProgress> concat(std::initializer_list<std::vector<PatchProgress>> parts) {
@@ -341,13 +353,15 @@ TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBeh
     killed.kill();
   }
   test_support::Process next(INSTALL_HELPER_PATH, args);
-  std::set<std::string> live;
   ASSERT_TRUE(test_support::eventually(
       [&] {
-        live = temporaries();
-        return !live.empty() && live != stale;
+        auto now = temporaries();
+        return std::ranges::any_of(now, [&](const std::string& name) { return !stale.contains(name); });
       },
       30s));
+  // Once its file is there, the next install waits on the held answer and the folder stays as it is
+  // until `resume`: read again now, the figure is not one taken while the old file was going.
+  const std::set<std::string> live = temporaries();
   EXPECT_EQ(live.size(), 1u) << "the killed install's file was removed first";
 
   auto busy = install({manifest});

@@ -37,27 +37,30 @@ TEST(SerialQueue, RunsInPostingOrderOnOneThreadOfItsOwn) {
   for (auto id : threads) EXPECT_EQ(id, threads[0]);
 }
 
+// Whether `queue` still takes work: a piece it refuses is released at once.
+bool accepts(desktop::SerialQueue& queue) {
+  auto probe = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = probe;
+  queue.post([probe = std::move(probe)] {});
+  return !watch.expired();
+}
+
 TEST(SerialQueue, DestructionWaitsForTheRunningPieceAndDropsTheRest) {
   // Promises, not latches: a latch's wake-up can be lost with the Windows toolchain's libstdc++.
-  std::promise<void> started, release;
+  std::promise<void> started;
   std::atomic<bool> finished = false, later_ran = false;
   auto dropped = std::make_shared<int>(0);
   std::weak_ptr<int> watch = dropped;
   {
-    std::jthread releaser;  // joined after the queue has gone
     desktop::SerialQueue queue;
     queue.post([&] {
       started.set_value();
-      release.get_future().wait();
+      // Goes on until the destructor has begun, so that it ends while the destructor waits for it.
+      while (accepts(queue)) std::this_thread::sleep_for(1ms);
       finished = true;
     });
     queue.post([&, held = std::move(dropped)] { later_ran = true; });
     started.get_future().wait();
-    // Lets the piece end a little later, most likely while the destructor waits for it.
-    releaser = std::jthread([&] {
-      std::this_thread::sleep_for(20ms);
-      release.set_value();
-    });
   }
   EXPECT_TRUE(finished);
   EXPECT_FALSE(later_ran);

@@ -91,6 +91,14 @@ TEST(TaskRuntime, AnExceptionIsThePanicOfItsTask) {
   EXPECT_EQ(alive.get_future().wait_for(10s), std::future_status::ready);
 }
 
+// Whether `runtime` still starts blocking work: once it shuts down, what is spawned is cancelled.
+bool starts_work(desktop::TaskRuntime& runtime) {
+  auto outcome = std::make_shared<std::promise<bool>>();
+  std::future<bool> started = outcome->get_future();
+  runtime.spawn_blocking([] {}, [outcome](std::expected<void, TaskError> ran) { outcome->set_value(ran.has_value()); });
+  return started.get();
+}
+
 TEST(TaskRuntime, ShutdownCancelsWorkThatHasNotStarted) {
   std::optional<std::expected<int, TaskError>> late;
   std::uint64_t late_id = 0;
@@ -102,7 +110,8 @@ TEST(TaskRuntime, ShutdownCancelsWorkThatHasNotStarted) {
     runtime.spawn_blocking(
         [&] {
           started.set_value();
-          std::this_thread::sleep_for(100ms);
+          // Runs until the shutdown has begun: its continuation is due only then.
+          while (starts_work(runtime)) std::this_thread::sleep_for(1ms);
           return 1;
         },
         [&](std::expected<int, TaskError> r) {

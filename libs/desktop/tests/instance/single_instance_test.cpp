@@ -111,7 +111,10 @@ class TwoStarts : public ::testing::Test {
     std::vector<std::string> lines;
     for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
       lines.clear();
-      std::istringstream text(base::read_file(out_).value_or(""));
+      // Whole lines only: the first start may be writing a long one in pieces.
+      std::string written = base::read_file(out_).value_or("");
+      written.erase(written.rfind('\n') + 1);
+      std::istringstream text(written);
       for (std::string line; std::getline(text, line);) lines.push_back(line);
       if (lines.size() >= expected) break;
       std::this_thread::sleep_for(10ms);

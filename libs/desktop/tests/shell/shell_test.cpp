@@ -41,7 +41,9 @@ class ProgramStarts : public ::testing::Test {
     std::vector<std::string> matching;
     for (auto end = std::chrono::steady_clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
       matching.clear();
-      std::istringstream text(base::read_file(root_ / "events.txt").value_or(""));
+      std::string written = base::read_file(root_ / "events.txt").value_or("");
+      written.erase(written.rfind('\n') + 1);  // whole lines: a process may be writing one now
+      std::istringstream text(written);
       for (std::string line; std::getline(text, line);) {
         if (line.starts_with(prefix)) matching.push_back(line);
       }

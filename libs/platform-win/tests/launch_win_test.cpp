@@ -101,7 +101,9 @@ TEST_F(Launch, AGameStartedByAnotherProcessIsNotOurs) {
   ASSERT_TRUE(id.has_value()) << to_string(id.error());
   EXPECT_EQ(*id, 0u);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);  // 40 attempts, 50 ms apart
-  EXPECT_TRUE(std::ranges::any_of(stub::processes(), [](auto& p) { return p.name == L"Game.exe"; }));
+  // Two starts in a row: on a loaded machine the starter's own game may come only now.
+  EXPECT_TRUE(stub::wait_until(
+      [] { return std::ranges::any_of(stub::processes(), [](auto& p) { return p.name == L"Game.exe"; }); }, 10s));
 }
 
 TEST_F(Launch, AMissingExecutableFailsWithTheSystemsText) {

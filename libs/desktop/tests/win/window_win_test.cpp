@@ -732,8 +732,9 @@ TEST(WinSystem, TheFolderDialogStartsWhereToldAndAnswersOkAndCancel) {
       for (int i = 0; i < 200 && !stop.stop_requested(); ++i) {
         HWND dialog = FindWindowW(nullptr, L"Carpeta de Diablo II");
         if (dialog && i % 40 == 39) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        if (dialog && i < 40) {
-          std::this_thread::sleep_for(200ms);  // let it settle in its folder
+        // FindWindow sees it while it is still being made, and what is sent to it then may be handled
+        // in the middle of its set-up: answered once it is shown, as the player would.
+        if (dialog && i < 40 && IsWindowVisible(dialog)) {
           if (button == IDOK) {
             EnumChildWindows(
                 dialog,

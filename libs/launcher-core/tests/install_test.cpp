@@ -308,8 +308,9 @@ class Gate {
 };
 
 // Installs of other launchers run as processes of their own. One killed mid-download leaves its
-// partial file, which the next install removes; while that one downloads, an install here fails at
-// once and touches nothing of it; the folder ends holding exactly the manifest's file.
+// partial file, which the next install removes; while that one downloads, an install here fails
+// busy once its patience has passed and touches nothing of it; the folder ends holding exactly the
+// manifest's file.
 TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBehind) {
   std::string body;
   for (int i = 0; i < 4000; ++i) body += static_cast<char>('a' + i % 26);

@@ -726,30 +726,30 @@ TEST(WinSystem, TheFolderDialogStartsWhereToldAndAnswersOkAndCancel) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   for (int button : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
-    // OK with the folder named in the file-name box (what the player gets by clicking through);
-    // whatever happens, Cancel after a few seconds so that the test cannot hang.
+    // OK with the folder named in the file-name box (what the player gets by clicking through),
+    // once the dialog is shown: FindWindow sees it while it is still being made, and what reaches
+    // it then may be lost in its set-up. Given again every 2 s while the dialog stays, for as long
+    // as the call runs (a busy machine may show it late); after three tries, Cancel, so that a
+    // dialog that ignores the answer fails the test rather than hangs it.
     std::jthread answer([button, folder = (start / "Diablo II").wstring()](std::stop_token stop) {
-      for (int i = 0; i < 200 && !stop.stop_requested(); ++i) {
+      int answers = 0;
+      for (int wait = 0; !stop.stop_requested(); std::this_thread::sleep_for(50ms)) {
         HWND dialog = FindWindowW(nullptr, L"Carpeta de Diablo II");
-        if (dialog && i % 40 == 39) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        // FindWindow sees it while it is still being made, and what is sent to it then may be handled
-        // in the middle of its set-up: answered once it is shown, as the player would.
-        if (dialog && i < 40 && IsWindowVisible(dialog)) {
-          if (button == IDOK) {
-            EnumChildWindows(
-                dialog,
-                [](HWND child, LPARAM text) -> BOOL {
-                  wchar_t type[16] = {};
-                  GetClassNameW(child, type, 16);
-                  if (std::wstring_view(type) == L"Edit") SendMessageW(child, WM_SETTEXT, 0, text);
-                  return TRUE;
-                },
-                reinterpret_cast<LPARAM>(folder.c_str()));
-          }
-          PostMessageW(dialog, WM_COMMAND, button, 0);
-          i = 40;
+        if (!dialog || !IsWindowVisible(dialog) || wait-- > 0) continue;
+        const int given = answers++ < 3 ? button : IDCANCEL;
+        if (given == IDOK) {
+          EnumChildWindows(
+              dialog,
+              [](HWND child, LPARAM text) -> BOOL {
+                wchar_t type[16] = {};
+                GetClassNameW(child, type, 16);
+                if (std::wstring_view(type) == L"Edit") SendMessageW(child, WM_SETTEXT, 0, text);
+                return TRUE;
+              },
+              reinterpret_cast<LPARAM>(folder.c_str()));
         }
-        std::this_thread::sleep_for(50ms);
+        PostMessageW(dialog, WM_COMMAND, given, 0);
+        wait = 40;
       }
     });
     std::optional<std::expected<std::optional<std::string>, std::string>> chosen;

@@ -64,7 +64,7 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return std::nullopt;
       const auto error = last_os_error();
-      // Where files cannot be locked, one this call made stays no trace of it.
+      // Where files cannot be locked, a lock file this call made is not left behind.
       if (remove && created) lock.removed_ = path;
       return std::unexpected(error);
     }

@@ -114,15 +114,6 @@ std::expected<void, LauncherError> remove_game(const ConfigStore& store, std::st
   });
 }
 
-std::expected<void, LauncherError> update_game(const ConfigStore& store, const Game& game) {
-  return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
-    auto slot = std::ranges::find(config.games, game.id, &Game::id);
-    if (slot == config.games.end()) return std::unexpected(game_not_found(game.id));
-    *slot = game;
-    return {};
-  });
-}
-
 std::expected<void, LauncherError> change_game(const ConfigStore& store, std::string_view id,
                                                const std::function<void(Game&)>& change) {
   return change_config(store, [&](Config& config) -> std::expected<void, LauncherError> {
@@ -131,6 +122,10 @@ std::expected<void, LauncherError> change_game(const ConfigStore& store, std::st
     change(*slot);
     return {};
   });
+}
+
+std::expected<void, LauncherError> update_game(const ConfigStore& store, const Game& game) {
+  return change_game(store, game.id, [&](Game& slot) { slot = game; });
 }
 
 std::expected<void, LauncherError> add_game(const ConfigStore& store, const Game& game) {

@@ -1,17 +1,14 @@
 #include <windows.h>
 
-#include <cstring>
-#include <vector>
-
+#include "base/fs.h"
 #include "file_ops.h"
 
 namespace patcher::detail {
 namespace {
 
 // mingw-w64 hides these behind a test of _WIN32_WINNT against an NTDDI value; they are the
-// Windows 10 1607 classes of SetFileInformationByHandle.
+// Windows 10 1607 class of SetFileInformationByHandle.
 constexpr auto disposition_info_ex = FILE_INFO_BY_HANDLE_CLASS(21);  // FileDispositionInfoEx
-constexpr auto rename_info_ex = FILE_INFO_BY_HANDLE_CLASS(22);       // FileRenameInfoEx
 
 struct Handle {
   HANDLE value;
@@ -28,23 +25,6 @@ struct Handle {
 Handle open_for_delete(const std::filesystem::path& path) {
   return Handle(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-// Renames the open file over `to` with POSIX semantics, which Windows allows where MoveFileExW is
-// refused (a target that is open without delete sharing, among others).
-DWORD rename_posix(const std::filesystem::path& from, const std::filesystem::path& to) {
-  Handle file = open_for_delete(from);
-  if (!file) return ::GetLastError();
-  std::wstring target = std::filesystem::absolute(to).native();
-  std::size_t name_bytes = target.size() * sizeof(wchar_t);
-  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = DWORD(name_bytes);
-  std::memcpy(info->FileName, target.data(), name_bytes);
-  if (!::SetFileInformationByHandle(file.value, rename_info_ex, info, DWORD(buffer.size()))) return ::GetLastError();
-  return ERROR_SUCCESS;
 }
 
 bool is_non_empty_folder(const std::filesystem::path& path) {
@@ -109,14 +89,13 @@ void clear_readonly(const std::filesystem::path& path) {
     (void)set_attributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
+// base's replace also waits out another opener of the target (a scanner, or another install's
+// rename of the same file), which Windows without POSIX renames (FAT, Wine) refuses meanwhile.
 std::expected<void, base::IoError> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-  DWORD first = ::GetLastError();
-  if (first == ERROR_ACCESS_DENIED) {
-    if (rename_posix(from, to) == ERROR_SUCCESS) return {};
-    if (is_non_empty_folder(to)) return std::unexpected(base::IoError::from_os(ERROR_DIR_NOT_EMPTY));
-  }
-  return std::unexpected(base::IoError::from_os(int(first)));
+  auto replaced = base::replace_file(from, to);
+  if (!replaced && replaced.error().code == int(ERROR_ACCESS_DENIED) && is_non_empty_folder(to))
+    return std::unexpected(base::IoError::from_os(ERROR_DIR_NOT_EMPTY));
+  return replaced;
 }
 
 std::expected<void, base::IoError> delete_file(const std::filesystem::path& path) {

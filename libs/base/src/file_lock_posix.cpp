@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/file_lock.h"
-#include "lock_seam.h"
+#include "file_lock_detail.h"
 
 namespace base {
 namespace {
@@ -17,19 +17,32 @@ struct Opened {
   bool created = false;
 };
 
+// `open`, made again when interrupted.
+int open_file(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = detail::passing_failure() ? (errno = EINTR, -1) : ::open(path.c_str(), flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
 // The lock file, made when missing; one that cannot be written (another user's, or on a read-only
 // file system) is opened for reading, which `flock` needs no more than.
 Opened open_lock_file(const std::filesystem::path& path) {
   constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
   for (;;) {  // a file seen, then deleted by its holder before it was opened, is made anew
-    if (int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644); fd >= 0) return {fd, true};
+    if (int fd = open_file(path, flags | O_CREAT | O_EXCL, 0644); fd >= 0) {
+      // Readable by every user whatever the umask, so that other users' lockers can lock it
+      // through reading.
+      (void)::fchmod(fd, 0644);
+      return {fd, true};
+    }
     if (errno != EEXIST) break;
-    if (int fd = ::open(path.c_str(), flags); fd >= 0) return {fd, false};
+    if (int fd = open_file(path, flags); fd >= 0) return {fd, false};
     if (errno != ENOENT) break;
   }
   if (errno != EACCES && errno != EPERM && errno != EROFS) return {};
   const int refused = errno;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = open_file(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) errno = refused;  // why it could not be made says more than that it is missing
   return {fd, false};
 }
@@ -39,7 +52,10 @@ int lock_once(int fd) {
     errno = ENOLCK;
     return -1;
   }
-  return ::flock(fd, LOCK_EX | LOCK_NB);
+  int locked;
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  return locked;
 }
 
 // Whether the name still leads to the open file itself (not through a link).
@@ -51,6 +67,9 @@ bool is_at_name(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
+// Interrupted calls never leave `try_lock`.
+bool detail::passes(const IoError&) { return false; }
+
 std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::filesystem::path& path,
                                                                    OnRelease on_release) {
   const bool remove = on_release == OnRelease::RemoveFile;
@@ -60,8 +79,7 @@ std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::fi
     auto [fd, created] = open_lock_file(path);
     if (fd < 0) return std::unexpected(last_os_error());
     FileLock lock(fd, {});
-    while (lock_once(fd) != 0) {
-      if (errno == EINTR) continue;
+    if (lock_once(fd) != 0) {
       if (errno == EWOULDBLOCK) return std::nullopt;
       const auto error = last_os_error();
       // Where files cannot be locked, a lock file this call made is not left behind.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/file_lock.h"
-#include "lock_seam.h"
+#include "file_lock_detail.h"
 
 // The status behind the last failed call: tells a file being deleted from an access refused.
 extern "C" LONG NTAPI RtlGetLastNtStatus();
@@ -14,6 +14,10 @@ namespace {
 constexpr LONG status_delete_pending = LONG(0xC0000056);
 
 HANDLE open_file(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+  if (detail::passing_failure()) {
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
   return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -39,7 +43,9 @@ Opened open_lock_file(const std::filesystem::path& path, bool remove) {
   if (delete_pending() || (refused != ERROR_ACCESS_DENIED && refused != ERROR_WRITE_PROTECT)) return {};
   h = open_file(path, GENERIC_READ | deletes, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE && remove && !delete_pending()) h = open_file(path, GENERIC_READ, OPEN_EXISTING);
-  if (h == INVALID_HANDLE_VALUE && !delete_pending()) ::SetLastError(refused);  // why it could not be made says more
+  // Why it could not be made says more than why it could not be read, unless that may pass.
+  if (h == INVALID_HANDLE_VALUE && !delete_pending() && ::GetLastError() != ERROR_SHARING_VIOLATION)
+    ::SetLastError(refused);
   return {h, false};
 }
 
@@ -53,6 +59,10 @@ bool lock_once(HANDLE h) {
 }
 
 }  // namespace
+
+// Another program holds the file open without sharing it: scanners, backup and sync clients do so
+// for moments.
+bool detail::passes(const IoError& error) { return error.code == ERROR_SHARING_VIOLATION; }
 
 std::expected<std::optional<FileLock>, IoError> FileLock::try_lock(const std::filesystem::path& path,
                                                                    OnRelease on_release) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "test_support/process.h"
+#include "test_support/read_only_mount.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -89,7 +90,8 @@ TEST(FileLock, ALockFileThatCannotBeWrittenIsLockedThroughReading) {
   test_support::TempDir dir;
   const fs::path path = dir.path() / "x.lock";
   test_support::write_file(path, "");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto unwritable = test_support::unwritable(path);
+  if (!unwritable) GTEST_SKIP() << "the file cannot be kept from being written here: " << unwritable.error();
   for (auto on_release : {FileLock::OnRelease::KeepFile, remove_file}) {
     auto first = FileLock::try_lock(path, on_release);
     ASSERT_TRUE(first) << base::to_string(first.error());
@@ -97,6 +99,22 @@ TEST(FileLock, ALockFileThatCannotBeWrittenIsLockedThroughReading) {
     auto second = FileLock::try_lock(path, on_release);
     ASSERT_TRUE(second) << base::to_string(second.error());
     EXPECT_FALSE(*second) << "held by the first";
+  }
+}
+
+// An opening that fails with an error that passes (interrupted; on Windows another program holding
+// the file without sharing it) is made again: the lock is had.
+TEST(FileLock, AnOpeningThatFailsForAMomentIsMadeAgain) {
+  test_support::TempDir dir;
+  const fs::path path = dir.path() / "x.lock";
+  for (int failures : {1, 3}) {
+    for (auto on_release : {FileLock::OnRelease::KeepFile, remove_file}) {
+      base::testing::set_passing_failures(failures);
+      auto lock = FileLock::lock_within(path, 60s, on_release);
+      base::testing::set_passing_failures(0);
+      ASSERT_TRUE(lock) << failures << ": " << base::to_string(lock.error());
+      EXPECT_TRUE(*lock) << failures;
+    }
   }
 }
 

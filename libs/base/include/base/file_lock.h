@@ -37,12 +37,16 @@ class FileLock {
 
   // The lock on `path` at once, or none while another holder has it (another process, or another
   // holder in this one). A lock file that exists but cannot be opened for writing (another user's)
-  // is locked through a read-only opening. An error: the lock cannot be had here.
+  // is locked through a read-only opening; one this call makes is readable by every user, whatever
+  // the umask, so that other users' lockers can do so. An interrupted call is made again. An
+  // error: the lock cannot be had here, at least at this moment (on Windows another program may
+  // hold the file open without sharing it, as scanners do for moments).
   [[nodiscard]] static std::expected<std::optional<FileLock>, IoError> try_lock(
       const std::filesystem::path& path, OnRelease on_release = OnRelease::KeepFile);
 
-  // As `try_lock`, trying again every few milliseconds while another holder has the lock, for up
-  // to `patience`; none when it is still held then.
+  // As `try_lock`, trying again every few milliseconds while another holder has the lock or the
+  // error is one that may pass, for up to `patience`; none when it is still held then, the error
+  // when it lasted.
   [[nodiscard]] static std::expected<std::optional<FileLock>, IoError> lock_within(
       const std::filesystem::path& path, std::chrono::milliseconds patience,
       OnRelease on_release = OnRelease::KeepFile);
@@ -73,6 +77,11 @@ struct LocksUnsupported {
   LocksUnsupported& operator=(const LocksUnsupported&) = delete;
   ~LocksUnsupported() { set_locks_unsupported(false); }
 };
+
+// The next `count` openings of a lock file in this process fail with the platform's passing
+// error: EINTR, or on Windows a sharing violation (another program holding the file open). For
+// tests.
+void set_passing_failures(int count);
 
 }  // namespace testing
 

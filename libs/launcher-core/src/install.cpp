@@ -1,12 +1,13 @@
 #include "launcher_core/install.h"
 
 #include <algorithm>
-#include <optional>
+#include <expected>
 #include <set>
 #include <type_traits>
 #include <vector>
 
 #include "base/file_lock.h"
+#include "base/fs.h"
 #include "base/path_text.h"
 #include "folder_lock.h"
 #include "patcher/apply.h"
@@ -25,18 +26,19 @@ LauncherError patch_error(patcher::PatchError error) {
   return LauncherError{LauncherError::Patch{std::move(error)}};
 }
 
-// The install folder's lock across processes, taken only in a folder that exists (none is made
-// for it). Another launcher's, held on while that one is ending, is waited for within
-// `base::FileLock::ending_holder_patience`; still held then, the folder is busy. Where the lock
-// cannot be had here (the folder missing or a file, read-only or not ours to write, a file system
-// without locks): none, and the install goes on without it.
-std::expected<std::optional<base::FileLock>, LauncherError> lock_folder(std::string_view install_root) {
+// The install folder's lock across processes, or why it cannot be had here (the folder missing or
+// a file, read-only or not ours to write, a file system without locks): the install then goes on
+// without it. Another launcher's, held on while that one is ending, is waited for within
+// `base::FileLock::ending_holder_patience`; still held then, the folder is busy.
+using Lock = std::expected<base::FileLock, base::IoError>;
+
+std::expected<Lock, LauncherError> lock_folder(std::string_view install_root) {
   const auto path = base::path_from_text(install_root) / base::path_from_text(detail::install_lock_name);
   auto lock = base::FileLock::lock_within(path, base::FileLock::ending_holder_patience,
                                           base::FileLock::OnRelease::RemoveFile);
-  if (!lock) return std::nullopt;
+  if (!lock) return Lock(std::unexpect, std::move(lock.error()));
   if (!*lock) return std::unexpected(LauncherError{LauncherError::FolderBusy{std::string(install_root)}});
-  return std::move(*lock);
+  return Lock(std::move(**lock));
 }
 
 std::expected<std::vector<Planned>, LauncherError> plan_changes(
@@ -53,6 +55,20 @@ std::expected<std::vector<Planned>, LauncherError> plan_changes(
     }
   }
   return plan;
+}
+
+// Holding the lock, what installs killed or closed mid-way left goes before the folder is
+// compared. Without it that sweep is left out: a live install's files look the same.
+std::expected<std::vector<Planned>, LauncherError> sweep_and_plan(
+    const Lock& held, const std::vector<patcher::Manifest>& manifests, std::string_view install_root) {
+  if (held) patcher::remove_stale_temporaries(manifests, install_root);
+  return plan_changes(manifests, install_root);
+}
+
+bool has_download(std::span<const Planned> plan) {
+  return std::ranges::any_of(plan, [](const Planned& p) {
+    return std::holds_alternative<patcher::DiffEntry::Download>(p.entry.change);
+  });
 }
 
 std::expected<void, patcher::PatchError> apply_run(std::span<const Planned> run,
@@ -98,15 +114,23 @@ std::expected<void, LauncherError> install_patches(std::span<const std::string> 
   }
   if (manifests.empty()) return {};
 
-  // Held to the end, so what an install killed or closed mid-way left can be told from a live
-  // install's files, and removed before anything is compared or written. Without it that sweep is
-  // left out: a live install's files look the same.
+  // Held to the end, so that what an install killed or closed mid-way left can be told from a live
+  // install's files.
   auto held = lock_folder(install_root);
   if (!held) return std::unexpected(held.error());
-  if (*held) patcher::remove_stale_temporaries(manifests, install_root);
-
-  auto plan = plan_changes(manifests, install_root);
+  auto plan = sweep_and_plan(*held, manifests, install_root);
   if (!plan) return std::unexpected(plan.error());
+
+  // A missing folder is made here rather than by the first download, so that it is locked from its
+  // first write, and compared again: another launcher may have made and filled it meanwhile. One
+  // that cannot be made is left to the first download, which fails with its own error.
+  const bool missing = !*held && held->error().kind == base::ErrorKind::NotFound;
+  if (missing && has_download(*plan) && base::create_dir_all(base::path_from_text(install_root))) {
+    held = lock_folder(install_root);
+    if (!held) return std::unexpected(held.error());
+    plan = sweep_and_plan(*held, manifests, install_root);
+    if (!plan) return std::unexpected(plan.error());
+  }
 
   for (auto begin = plan->begin(); begin != plan->end();) {
     auto end =

@@ -55,6 +55,13 @@ std::vector<PatchProgress> downloaded(const std::string& channel, const File& fi
           {channel, {PatchEvent::Verify{file.path}}}};
 }
 
+// A file large enough that a server can hold its download in the middle.
+std::string big_body() {
+  std::string body;
+  for (int i = 0; i < 4000; ++i) body += static_cast<char>('a' + i % 26);
+  return body;
+}
+
 class InstallTest : public testing::Test {
  protected:
   // Publishes a manifest with `files` under /{name}.json and their contents under /{name}/files/,
@@ -123,6 +130,18 @@ class InstallTest : public testing::Test {
     }
     if (error && error != std::errc::no_such_file_or_directory)
       ADD_FAILURE() << "listing " << folder << ": " << error.message();
+  }
+
+  // The arguments of an install_helper run of `manifest` into `folder`, trusting this server's
+  // certificate authority (written into `elsewhere`) where it has one.
+  std::vector<std::string> helper_args(const std::string& manifest, const std::string& folder,
+                                       const test_support::TempDir& elsewhere) const {
+    std::vector<std::string> args{manifest, folder};
+    if (!server_->options.extra_ca_pem.empty()) {
+      test_support::write_file(elsewhere.path() / "ca.pem", server_->options.extra_ca_pem);
+      args.push_back(test_support::utf8(elsewhere.path() / "ca.pem"));
+    }
+    return args;
   }
 
   static std::vector<PatchProgress> concat(std::initializer_list<std::vector<PatchProgress>> parts) {
@@ -312,8 +331,7 @@ class Gate {
 // busy once its patience has passed and touches nothing of it; the folder ends holding exactly the
 // manifest's file.
 TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBehind) {
-  std::string body;
-  for (int i = 0; i < 4000; ++i) body += static_cast<char>('a' + i % 26);
+  const std::string body = big_body();
   const std::size_t first_part = 1000;
   std::atomic<int> answered = 0;
   std::optional<http_testing::RawServer> files;
@@ -334,11 +352,7 @@ TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBeh
   const File big{"data/big.mpq", body};
   const auto manifest = publish("base", "Base", {big}, files->url("/files/"));
   test_support::TempDir elsewhere;
-  std::vector<std::string> args{manifest, root_};
-  if (!server_->options.extra_ca_pem.empty()) {
-    test_support::write_file(elsewhere.path() / "ca.pem", server_->options.extra_ca_pem);
-    args.push_back(test_support::utf8(elsewhere.path() / "ca.pem"));
-  }
+  const auto args = helper_args(manifest, root_, elsewhere);
   auto temporaries = [this] {
     std::set<std::string> found;
     for (const auto& name : listing()) {
@@ -376,6 +390,54 @@ TEST_F(InstallTest, AnInstallOfAnotherProcessIsNeverDisturbedAndLeavesNothingBeh
   EXPECT_EQ(content("data/big.mpq"), body);
 }
 
+// Another launcher's install into a folder that is not there yet makes the folder and locks it
+// before its first download: an install here, finding its temporary, is busy and leaves it be.
+// (Installing unlocked, that one would have lost its temporary to this one's sweep.)
+TEST_F(InstallTest, AnInstallOfAnotherProcessIntoAMissingFolderHoldsItsLockFromTheFirstWrite) {
+  const std::string body = big_body();
+  const std::size_t first_part = 1000;
+  std::optional<http_testing::RawServer> files;
+  Gate resume;  // opened before the server stops
+  auto raw = http_testing::RawServer::start([&](std::string_view) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    return http_testing::RawReply{.bytes = head + body.substr(0, first_part),
+                                  .trickle = body.substr(first_part),
+                                  .after_bytes = [&resume] { resume.wait(); }};
+  });
+  ASSERT_TRUE(raw) << raw.error();
+  files.emplace(std::move(*raw));
+  const File big{"data/big.mpq", body};
+  const auto theirs = publish("base", "Base", {big}, files->url("/files/"));
+  // The same file, served whole from the other server: the held one answers one connection at a
+  // time, and an install let in here would otherwise wait behind theirs.
+  const auto ours = publish("here", "Base", {big});
+  const std::string folder = root_ + "/game";
+  test_support::TempDir elsewhere;
+  test_support::Process other(INSTALL_HELPER_PATH, helper_args(theirs, folder, elsewhere));
+  std::set<std::string> live;
+  ASSERT_TRUE(test_support::eventually(
+      [&] {
+        live.clear();
+        for (const auto& name : listing()) {
+          if (name.starts_with("game/data/big.mpq.tmp.")) live.insert(name);
+        }
+        return !live.empty();
+      },
+      30s));
+
+  auto busy = install({ours}, folder);
+  EXPECT_EQ(busy ? "installed" : to_string(busy.error()),
+            "another launcher is patching " + folder + "; try again later");
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(requests("/here/files/data/big.mpq"), 0);
+  for (const auto& name : live) EXPECT_TRUE(present(name)) << name << ": the live download is left alone";
+
+  resume.open();
+  EXPECT_EQ(other.wait(60s), 0);
+  EXPECT_EQ(listing(), (std::set<std::string>{"game", "game/data", "game/data/big.mpq"}));
+  EXPECT_EQ(content("game/data/big.mpq"), body);
+}
+
 // The plain `temp_path` of a manifest's file is no name an install makes: another program's file
 // there stays beside an up-to-date file. Only a file the run downloads loses it, as its download
 // begins (`apply_download`).
@@ -405,9 +467,10 @@ class InstallLockTest : public InstallTest {
 };
 
 // Where the install folder's lock cannot be had, an install ends as it would without one: its
-// outcome and reports are its steps' own, no lock file stays and no folder is made for it. It
-// leaves out the sweep then: a live install's temporaries look the same as stale ones. Another
-// user's lock file left behind is locked through reading, and that install sweeps.
+// outcome and reports are its steps' own, and no lock file stays. It leaves out the sweep then: a
+// live install's temporaries look the same as stale ones. Another user's lock file left behind is
+// locked through reading, and that install sweeps. A missing folder is made for the lock only when
+// a file is to be downloaded into it; one that cannot be made fails the first download.
 TEST_F(InstallLockTest, WhereTheLockCannotBeHadAnInstallEndsAsWithoutIt) {
   using Held = std::shared_ptr<void>;  // what stands in the lock's way, for the run
   using Make = std::function<std::expected<Held, std::string>(const fs::path&)>;
@@ -432,6 +495,10 @@ TEST_F(InstallLockTest, WhereTheLockCannotBeHadAnInstallEndsAsWithoutIt) {
     return std::make_shared<test_support::ReadOnlyMount>(std::move(*mount));
   };
   const std::set<std::string> game{"game", "game/a.txt", stale};
+  const auto new_folder_reports = concat({{report("Base", {1, 0})}, downloaded("Base", b), {done("Base")}});
+  const std::set<std::string> new_folder{"missing", "missing/game", "missing/game/data",
+                                         "missing/game/data/b.mpq"};
+  const auto parent = [this] { fs::create_directory(dir_.path() / "parent"); };
   struct Row {
     const char* name;
     std::string folder;           // the install folder, in the test's folder
@@ -450,12 +517,18 @@ TEST_F(InstallLockTest, WhereTheLockCannotBeHadAnInstallEndsAsWithoutIt) {
        concat({{report("Base", {1, 0})}, downloaded("Base", b), {done("Base")}}), {},
        {"game", "game/a.txt", stale, "game/data", "game/data/b.mpq"}},
       {"the folder missing, up to date", "missing/game", [] {}, "", {}, {old}, {}, {}, {}},
+      {"the folder missing, a file to download", "missing/game", [] {}, "", {}, {b}, new_folder_reports, {},
+       new_folder},
+      {"no locks, the folder missing, a file to download", "missing/game", [] {}, "", no_locks, {b},
+       new_folder_reports, {}, new_folder},
       {"a file in place of the folder, up to date", "game", file_for_folder, "", {}, {old}, {}, {}, {"game"}},
       {"a file in place of the folder, a file to download", "game", file_for_folder, "", {}, {b},
        {report("Base", {1, 0})}, "game/data", {"game"}},
       {"another user's lock file, up to date", "game", with_lock_file, lock_file, test_support::unwritable, {a},
        {}, {}, {"game", "game/a.txt", lock_file}},
       {"a read-only folder, up to date", "game", up_to_date, "game", read_only, {a}, {}, {}, game},
+      {"a read-only parent, the folder missing, a file to download", "parent/game", parent, "parent",
+       read_only, {b}, {report("Base", {1, 0})}, "parent/game/data", {"parent"}},
   };
   const std::string test_folder = root_;
   int published = 0;

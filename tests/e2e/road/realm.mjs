@@ -27,8 +27,9 @@ export const UPDATE_PORT = 22443;
 export class Realm {
   // `keys`: the folder with realm.crt / realm.key (TLS of the update server) and updates.key
   // (minisign); without it the realm serves no launcher updates. `slow`: files (paths under www)
-  // served at a slow player's line, 1 MiB/s, so that a download of one can be caught mid-file.
-  constructor(root, keys, slow = []) {
+  // and the rate each is served at (nginx's limit_rate), so that a download of one can be caught
+  // mid-file.
+  constructor(root, keys, slow = {}) {
     this.root = root;
     this.keys = keys;
     this.slow = slow;
@@ -142,7 +143,7 @@ http {
   server {
     listen 127.0.0.1:${this.httpPort};
     root ${this.www};
-${this.slow.map((file) => `    location = "/${file}" { limit_rate 1m; }\n`).join('')}  }
+${Object.entries(this.slow).map(([file, rate]) => `    location = "/${file}" { limit_rate ${rate}; }\n`).join('')}  }
 ${
   this.keys
     ? `  server {

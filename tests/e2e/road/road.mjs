@@ -31,12 +31,16 @@ copyFileSync(launcherBuild, launcher);
 const configFile = path.join(appdata, 'com.brightwell.vexmoorlauncher', 'config.json');
 const installRoot = path.join(root, 'Juegos', 'Diablo II Vexmoor');
 
-// Slow files (1 MiB/s): the big archive of the interrupted downloads, long enough to be cut
-// mid-file; the file whose name the progress panel must show, long enough to be painted even when
-// a busy machine paints the page seldom.
+// Slow files: the big archive of the interrupted downloads (1 MiB/s), long enough to be cut
+// mid-file; the file whose name the progress panel must show (768 KiB at 128 KiB/s, some 6 s; at
+// 1 MiB/s its 0.7 s once went by unpainted), long enough to be painted even when a busy machine
+// paints the page seldom.
 const BIG = 'data/big.mpq';
 const NAMED = 'data/local/Trébol de ñandú.bin';
-const realm = new Realm(path.join(root, 'realm'), keys, [`files/base/${BIG}`, `files/base/${NAMED}`]);
+const realm = new Realm(path.join(root, 'realm'), keys, {
+  [`files/base/${BIG}`]: '1m',
+  [`files/base/${NAMED}`]: '128k',
+});
 const env = {
   PATH: process.env.PATH,
   DISPLAY: process.env.DISPLAY,

@@ -154,6 +154,11 @@ async function timedClose() {
 }
 const closeTimes = ({ window, process }) => `window gone in ${seconds(window)}, process in ${seconds(process)}`;
 
+// What a start or a close that waited on a stalled realm or download would take at the least (the
+// client's 30 s read bound), halved: the road checks that nothing waits, not how fast a loaded
+// machine is (the figures are logged).
+const WAITED_MS = 15000;
+
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -465,18 +470,18 @@ async function road() {
         for (const kind of ['accept', 'head']) {
           gate.mode = kind;
           const { frame, card } = await timedStart();
-          if (what === 'manifests') await waitFor('Verificando contra el realm…', 2000);
+          if (what === 'manifests') await waitFor('Verificando contra el realm…', WAITED_MS);
           // The card may paint a moment before its badge.
           const badge = await until('the realm badge', () =>
-            session.run('return document.querySelector(\'[data-view="play"] [data-slot="badge"]\')?.textContent'), 2000);
+            session.run('return document.querySelector(\'[data-view="play"] [data-slot="badge"]\')?.textContent'), WAITED_MS);
           await shot(`10-stalled-${what}-${kind}`);
           const closed = await timedClose();
           log(`stalled ${what} (${kind}): frame ${seconds(frame)}, Play card ${seconds(card)}, closed: ${closeTimes(closed)}`);
-          expect(card < 2000, `the Play card came ${seconds(card)} after the start`);
+          expect(card < WAITED_MS, `the Play card came ${seconds(card)} after the start`);
           // While the configuration loads the ping cannot be sent; a stalled check may follow a ping.
           if (stalledConfig) expect(badge === 'online', `the badge reads online without a number: ${JSON.stringify(badge)}`);
-          expect(closed.window < 1000, `the window stayed ${seconds(closed.window)} after the close`);
-          expect(closed.process < 3000, `closing took ${seconds(closed.process)}`);
+          expect(closed.window < WAITED_MS, `the window stayed ${seconds(closed.window)} after the close`);
+          expect(closed.process < WAITED_MS, `closing took ${seconds(closed.process)}`);
         }
       }
     } finally {
@@ -518,7 +523,7 @@ async function road() {
       await until('the install under way', () => session.run('return document.querySelector(\'[data-slot="patch-progress"]\') !== null'));
       const closed = await timedClose();
       log(`closing during a stalled install: ${closeTimes(closed)}`);
-      expect(closed.process < 3000, `closing took ${seconds(closed.process)}`);
+      expect(closed.process < WAITED_MS, `closing took ${seconds(closed.process)}`);
     } finally {
       if (session) await closeLauncher();
       gate.stop();
@@ -579,7 +584,7 @@ async function road() {
         if (cut === 'close') {
           const closed = await timedClose();
           log(`closing during a download: ${closeTimes(closed)}`);
-          expect(closed.process < 3000, `closing took ${seconds(closed.process)}`);
+          expect(closed.process < WAITED_MS, `closing took ${seconds(closed.process)}`);
         } else {
           await killLauncher();
         }

@@ -29,8 +29,9 @@ class Socket {
   std::intptr_t handle_ = invalid;
 };
 
-// A socket listening on 127.0.0.1 at a port the system picks, queueing up to `backlog` connections.
-[[nodiscard]] std::expected<Socket, std::string> listen_loopback(int backlog = 16);
+// A socket listening on 127.0.0.1 at `port` (0: a port the system picks), queueing up to `backlog`
+// connections.
+[[nodiscard]] std::expected<Socket, std::string> listen_loopback(int backlog = 16, std::uint16_t port = 0);
 [[nodiscard]] std::uint16_t local_port(const Socket& socket);
 // True when the socket has data or a pending connection within `timeout_ms`.
 [[nodiscard]] bool wait_readable(const Socket& socket, int timeout_ms);

@@ -26,12 +26,13 @@ Socket::~Socket() {
 
 std::intptr_t Socket::release() { return std::exchange(handle_, invalid); }
 
-std::expected<Socket, std::string> listen_loopback(int backlog) {
+std::expected<Socket, std::string> listen_loopback(int backlog, std::uint16_t port) {
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return std::unexpected(std::string("socket: ") + std::strerror(errno));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
   auto fd = static_cast<int>(socket.get());
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
     return std::unexpected(std::string("bind/listen: ") + std::strerror(errno));

@@ -35,7 +35,7 @@ Socket::~Socket() {
 
 std::intptr_t Socket::release() { return std::exchange(handle_, invalid); }
 
-std::expected<Socket, std::string> listen_loopback(int backlog) {
+std::expected<Socket, std::string> listen_loopback(int backlog, std::uint16_t port) {
   if (!winsock_ready()) return std::unexpected("WSAStartup failed");
   SOCKET handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (handle == INVALID_SOCKET) return std::unexpected("socket: error " + std::to_string(WSAGetLastError()));
@@ -43,6 +43,7 @@ std::expected<Socket, std::string> listen_loopback(int backlog) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
   if (::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(handle, backlog) != 0) {
     return std::unexpected("bind/listen: error " + std::to_string(WSAGetLastError()));
   }

@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/file.h"
+#include "http_testing/free_port.h"
 #include "test_support/temp_dir.h"
 #include "x11_windows.h"
 
@@ -134,25 +134,8 @@ TEST_F(Startup, TakesOverTheLegacyConfigurationAndKeepsRunning) {
   EXPECT_EQ(launcher.wait_exit(1s), std::nullopt) << "the window stays up: " << read(root_ / "stderr.txt");
 }
 
-// A free loopback port below the kernel's ephemeral range. A port from that range could be
-// handed to another process's server meanwhile, or be the port a connect to it goes out from (a
-// socket then connects to itself): either reads as a listener.
-int free_port() {
-  int ephemeral_low = 32768;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral_low;
-  std::random_device random;
-  for (;;) {
-    const int port = 1024 + static_cast<int>(random() % static_cast<unsigned>(ephemeral_low - 1024));
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(s);
-    if (free) return port;
-  }
-}
+// A loopback port nothing else is handed meanwhile.
+int free_port() { return http_testing::free_loopback_port().value(); }
 
 bool listening(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -5,31 +5,17 @@
 
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
 #include "http_testing/certificates.h"
+#include "http_testing/free_port.h"
 #include "process_posix.h"
 #include "socket.h"
 #include "test_support/temp_dir.h"
 
 namespace http_testing {
 namespace {
-
-// A port free a moment ago; nginx cannot tell which port it got, so it is given one. It is one below
-// the kernel's ephemeral range: a port of that range could be handed to another socket before nginx
-// binds it, or be the one the readiness probe connects from (a socket then connects to itself).
-std::expected<std::uint16_t, std::string> free_port() {
-  int ephemeral_low = 32768;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral_low;
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto port = static_cast<std::uint16_t>(1024 + random() % static_cast<unsigned>(ephemeral_low - 1024));
-    if (detail::listen_loopback(1, port)) return port;
-  }
-  return std::unexpected("no free port below " + std::to_string(ephemeral_low));
-}
 
 std::string config_text(const NginxConfig& config, const std::filesystem::path& prefix, std::uint16_t port) {
   const auto p = prefix.string();
@@ -79,7 +65,7 @@ struct Nginx::Impl {
 
 std::expected<Nginx, std::string> Nginx::start(const NginxConfig& config) {
   auto impl = std::make_unique<Impl>();
-  auto port = free_port();
+  auto port = free_loopback_port();  // nginx cannot tell which port it got
   if (!port) return std::unexpected(port.error());
   impl->port = *port;
   impl->tls = config.tls != nullptr;

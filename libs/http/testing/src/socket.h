@@ -33,6 +33,8 @@ class Socket {
 // connections.
 [[nodiscard]] std::expected<Socket, std::string> listen_loopback(int backlog = 16, std::uint16_t port = 0);
 [[nodiscard]] std::uint16_t local_port(const Socket& socket);
+// The lowest port the system hands out for port 0 and outgoing connections.
+[[nodiscard]] unsigned ephemeral_port_floor();
 // True when the socket has data or a pending connection within `timeout_ms`.
 [[nodiscard]] bool wait_readable(const Socket& socket, int timeout_ms);
 [[nodiscard]] Socket accept_connection(const Socket& listener);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "socket.h"
@@ -45,6 +46,12 @@ std::uint16_t local_port(const Socket& socket) {
   socklen_t size = sizeof address;
   ::getsockname(static_cast<int>(socket.get()), reinterpret_cast<sockaddr*>(&address), &size);
   return ntohs(address.sin_port);
+}
+
+unsigned ephemeral_port_floor() {
+  unsigned floor = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> floor;
+  return floor;
 }
 
 bool wait_readable(const Socket& socket, int timeout_ms) {

@@ -57,6 +57,9 @@ std::uint16_t local_port(const Socket& socket) {
   return ntohs(address.sin_port);
 }
 
+// The dynamic port range's start since Windows Vista.
+unsigned ephemeral_port_floor() { return 49152; }
+
 bool wait_readable(const Socket& socket, int timeout_ms) {
   WSAPOLLFD entry{raw(socket), POLLRDNORM, 0};
   return ::WSAPoll(&entry, 1, timeout_ms) > 0;
